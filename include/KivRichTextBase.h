@@ -1,0 +1,65 @@
+#ifndef KIVRICHTEXTBASE_H
+#define KIVRICHTEXTBASE_H
+
+#include <QTextEdit>
+#include <QTextFormat>
+
+#include "kivrichtextedit_export.h"
+
+class KivTextDocument;
+
+/**
+ * A rich text edit with a document of the library's own.
+ *
+ * The base of the library's views, and a complete rich text edit by itself:
+ * image objects show as thumbnails that fit 64 x 64 pixels, hosted controls
+ * (KivOleControlInterface) show live in the text flow, and copy and paste keep
+ * rich content between the library's widgets. The widget shows no context menu,
+ * tracks the mouse and wraps long words anywhere.
+ */
+class KIVRICHTEXTEDIT_EXPORT KivRichTextBase : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    /**
+     * Creates the widget and its document. With @p oleControlsOnly set (the
+     * browser view's mode) plain image objects take no room and only hosted
+     * controls show as objects.
+     */
+    explicit KivRichTextBase(QWidget *parent = nullptr, bool oleControlsOnly = false);
+    ~KivRichTextBase() override;
+
+    /** Scrolls to the bottom of the document. */
+    void setVerticalScrollInBottom();
+
+    /**
+     * Whether the view is scrolled to the bottom, allowing @p tolerance scroll-bar
+     * units of distance (its absolute value; 0 asks for exactly the bottom).
+     */
+    bool verticalScrollInBottom(int tolerance);
+
+protected:
+    /**
+     * The document position of the character exactly under @p pt, a point in
+     * viewport coordinates, or -1 when no character lies under it.
+     */
+    int cursorPositionFromPoint(QPoint &pt);
+
+    /**
+     * The character format at document position @p pos; a character format
+     * without properties when no text fragment holds the position (-1 included).
+     */
+    QTextFormat formatFromPosition(int pos);
+
+    /** Lays the document out again. */
+    void relayoutDocument();
+
+    void focusInEvent(QFocusEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+    /** The document this widget created; the views insert objects through it. */
+    KivTextDocument *textDocument;
+};
+
+#endif // KIVRICHTEXTBASE_H

@@ -1,0 +1,71 @@
+#include "KivTextDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextEdit>
+
+#include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
+#include "objects/KivOleControlFormat.h"
+#include "objects/KivOleControlHandler.h"
+
+KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
+    : QTextDocument(parent)
+    , oleControlsOnly(oleControlsOnly)
+{
+    setDocumentMargin(0.0);
+    installObjectHandlers(parent);
+    connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+}
+
+KivTextDocument::~KivTextDocument()
+{
+    // The control handler is a child of the text edit and outlives the document,
+    // the image handler is our child and dies right after this body: neither may
+    // stay registered with a layout that could still call it.
+    QAbstractTextDocumentLayout *layout = documentLayout();
+    layout->unregisterHandler(KivOleControlFormat::OleControlObject);
+    layout->unregisterHandler(QTextFormat::ImageObject);
+}
+
+void KivTextDocument::installObjectHandlers(QObject *parent)
+{
+    oleControlHandler = new KivOleControlHandler(parent);
+    QAbstractTextDocumentLayout *layout = documentLayout();
+    layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
+    if (oleControlsOnly) {
+        // Browser mode: images find no control in their format and take no room.
+        layout->registerHandler(QTextFormat::ImageObject, oleControlHandler);
+    } else {
+        imageThumbHandler = new KivImageThumbHandler(this);
+        layout->registerHandler(QTextFormat::ImageObject, imageThumbHandler);
+    }
+}
+
+void KivTextDocument::requestRelayout()
+{
+    // QTextEdit lays its document out again whenever the wrap value is set,
+    // also when it does not change.
+    if (auto *edit = qobject_cast<QTextEdit *>(parent()))
+        edit->setLineWrapColumnOrWidth(edit->lineWrapColumnOrWidth());
+}
+
+void KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
+{
+    KivImageThumbHandler::insertImageThumb(cursor, path);
+}
+
+void KivTextDocument::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
+{
+    oleControlHandler->insertControl(cursor, control, this);
+}
+
+void KivTextDocument::hideControls()
+{
+    oleControlHandler->hideControls();
+}
+
+void KivTextDocument::onContentsChanged()
+{
+    if (isEmpty())
+        oleControlHandler->clearControls();
+}

@@ -1,0 +1,51 @@
+#ifndef KIVTEXTDOCUMENT_H
+#define KIVTEXTDOCUMENT_H
+
+#include <QTextDocument>
+
+#include "KivOleHostInterface.h"
+
+class KivImageThumbHandler;
+class KivOleControlHandler;
+class KivOleControlInterface;
+class QTextCursor;
+
+/**
+ * The document of every KivRichTextBase: no margin, the object handlers for
+ * image thumbnails and hosted controls, and the host of those controls.
+ */
+class KivTextDocument : public QTextDocument, public KivOleHostInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(KivOleHostInterface)
+
+public:
+    /** @p parent is the text edit that shows the document. */
+    KivTextDocument(QObject *parent, bool oleControlsOnly);
+    ~KivTextDocument() override;
+
+    void requestRelayout() override;
+
+    bool isOleControlsOnly() const { return oleControlsOnly; }
+
+    void insertImageThumb(QTextCursor *cursor, const QString &path);
+    void insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
+
+    /** Hides the widgets of all hosted controls until their characters are drawn again. */
+    void hideControls();
+
+    KivOleControlHandler *controlHandler() const { return oleControlHandler; }
+    KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
+
+private Q_SLOTS:
+    void onContentsChanged();
+
+private:
+    void installObjectHandlers(QObject *parent);
+
+    const bool oleControlsOnly;
+    KivOleControlHandler *oleControlHandler = nullptr;
+    KivImageThumbHandler *imageThumbHandler = nullptr;
+};
+
+#endif // KIVTEXTDOCUMENT_H

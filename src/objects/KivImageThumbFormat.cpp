@@ -1,0 +1,30 @@
+#include "KivImageThumbFormat.h"
+
+#include <QVariant>
+
+KivImageThumbFormat::KivImageThumbFormat() = default;
+
+KivImageThumbFormat::KivImageThumbFormat(const QTextFormat &other)
+    : QTextImageFormat(other)
+{
+}
+
+bool KivImageThumbFormat::isValid() const
+{
+    return type() == QTextFormat::CharFormat && intProperty(ObjectType) == QTextFormat::ImageObject;
+}
+
+double KivImageThumbFormat::zoomScale() const
+{
+    QVariant value = property(ImageZoomScale);
+    if (value.userType() == QMetaType::Double)
+        return value.toDouble();
+    if (!value.convert(QMetaType::Double))
+        return 0.0;
+    return value.toDouble();
+}
+
+void KivImageThumbFormat::setZoomScale(double scale)
+{
+    setProperty(ImageZoomScale, QVariant(scale));
+}

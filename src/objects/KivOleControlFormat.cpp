@@ -1,0 +1,44 @@
+#include "KivOleControlFormat.h"
+
+#include <QVariant>
+
+#include "KivOleControlInterface.h"
+
+KivOleControlFormat::KivOleControlFormat()
+{
+    setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    setObjectType(OleControlObject);
+}
+
+KivOleControlFormat::KivOleControlFormat(const QTextFormat &other)
+    : QTextCharFormat(other)
+{
+}
+
+bool KivOleControlFormat::isValid() const
+{
+    return type() == QTextFormat::CharFormat && intProperty(ObjectType) == OleControlObject;
+}
+
+KivOleControlInterface *KivOleControlFormat::control() const
+{
+    QVariant value = property(OleControl);
+    const int typeId = qMetaTypeId<KivOleControlInterface *>();
+    if (value.userType() == typeId)
+        return value.value<KivOleControlInterface *>();
+    if (!value.convert(typeId))
+        return nullptr;
+    return value.value<KivOleControlInterface *>();
+}
+
+void KivOleControlFormat::setControl(KivOleControlInterface *control)
+{
+    setProperty(OleControl, QVariant::fromValue(control));
+}
+
+void KivOleControlFormat::mergeFrom(const QTextFormat &other)
+{
+    merge(other);
+    setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    setObjectType(OleControlObject);
+}

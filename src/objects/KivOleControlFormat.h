@@ -1,0 +1,35 @@
+#ifndef KIVOLECONTROLFORMAT_H
+#define KIVOLECONTROLFORMAT_H
+
+#include <QTextCharFormat>
+
+class KivOleControlInterface;
+
+/** The character format of a hosted control: object type 4098 and the control pointer. */
+class KivOleControlFormat : public QTextCharFormat
+{
+public:
+    enum {
+        /** Object type of hosted-control characters. */
+        OleControlObject = QTextFormat::UserObject + 2
+    };
+    enum Property {
+        /** KivOleControlInterface*: the control the character stands for. */
+        OleControl = QTextFormat::UserProperty + 2
+    };
+
+    KivOleControlFormat();
+    explicit KivOleControlFormat(const QTextFormat &other);
+
+    /** A character format of object type 4098; the control pointer is not looked at. */
+    bool isValid() const;
+
+    /** The control, or nullptr when the format carries none. */
+    KivOleControlInterface *control() const;
+    void setControl(KivOleControlInterface *control);
+
+    /** Merges @p other in, keeping baseline alignment and the object type. */
+    void mergeFrom(const QTextFormat &other);
+};
+
+#endif // KIVOLECONTROLFORMAT_H
