@@ -1,12 +1,16 @@
 #include "KivTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QTextEdit>
 
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
+#include "views/KivLinkTextFormat.h"
+
+#include "StyleStrings.h"
 
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
@@ -57,6 +61,19 @@ void KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
 void KivTextDocument::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
 {
     oleControlHandler->insertControl(cursor, control, this);
+}
+
+void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text)
+{
+    const QTextCharFormat saved = cursor->charFormat();
+    KivLinkTextFormat format;
+    format.mergeFrom(saved);
+    // The style's value replaces the blue even when QColor cannot parse it.
+    const QColor linkColor(QLatin1String(getStyleString("color_link_blue").c_str()));
+    format.setForeground(QBrush(linkColor, Qt::SolidPattern));
+    format.setAnchorHref(href);
+    cursor->insertText(text, format);
+    cursor->setCharFormat(saved);
 }
 
 void KivTextDocument::hideControls()

@@ -30,6 +30,8 @@ public:
 
     void insertImageThumb(QTextCursor *cursor, const QString &path);
     void insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
+    /** Inserts @p text at @p cursor as link text pointing at @p href. */
+    void insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text);
 
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
