@@ -7,6 +7,7 @@
 #include "kivrichtextedit_export.h"
 
 class KivTextDocument;
+class QMimeData;
 
 /**
  * A rich text edit with a document of the library's own.
@@ -22,6 +23,12 @@ class KIVRICHTEXTEDIT_EXPORT KivRichTextBase : public QTextEdit
     Q_OBJECT
 
 public:
+    /**
+     * The clipboard form that carries rich content between the library's widgets:
+     * the UTF-8 HTML of the copied selection without style attributes.
+     */
+    static constexpr char MessageEditMimeType[] = "application/kiv.text-messageedit";
+
     /**
      * Creates the widget and its document. With @p oleControlsOnly set (the
      * browser view's mode) plain image objects take no room and only hosted
@@ -57,6 +64,28 @@ protected:
 
     void focusInEvent(QFocusEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+
+    /**
+     * Qt's standard forms of the selection, plus MessageEditMimeType when the
+     * selection is not empty. The caller owns the result.
+     */
+    QMimeData *createMimeDataFromSelection() const override;
+
+    /** Qt's standard acceptance test for drops, unchanged. */
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+    /**
+     * Pastes @p source at the text cursor: MessageEditMimeType as rich text, else
+     * an image saved to a private JPEG file, else HTML or text as plain text;
+     * object replacement characters are dropped. A read-only widget ignores it.
+     */
+    void insertFromMimeData(const QMimeData *source) override;
+
+    /** Removes every double-quoted style attribute, in any letter case, from @p html. */
+    void removeHtmlStyleAttributes(QString &html) const;
+
+    /** Removes every object replacement character (U+FFFC) from @p text. */
+    void removeObjectReplacementChar(QString &text);
 
     /** The document this widget created; the views insert objects through it. */
     KivTextDocument *textDocument;

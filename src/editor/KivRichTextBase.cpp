@@ -1,10 +1,31 @@
 #include "KivRichTextBase.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QMimeData>
+#include <QRegExp>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include "editor/KivTextDocument.h"
+#include "objects/KivImageTempFile.h"
+
+namespace {
+
+// Compiled once and shared by every copy of the process.
+const QRegExp &styleAttributeExpression()
+{
+    static const QRegExp expression(QStringLiteral("style=\"[^><\"]*\""), Qt::CaseInsensitive);
+    return expression;
+}
+
+QString messageEditMimeType()
+{
+    return QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
+}
+
+} // namespace
 
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     : QTextEdit(parent)
@@ -67,4 +88,64 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
     textDocument->hideControls();
     QTextEdit::resizeEvent(e);
     relayoutDocument();
+}
+
+QMimeData *KivRichTextBase::createMimeDataFromSelection() const
+{
+    QMimeData *data = QTextEdit::createMimeDataFromSelection();
+    // The standard HTML keeps its styles for other applications; our own form
+    // drops them so that a paste takes on the formatting of the target.
+    if (data->hasHtml()) {
+        QString html = data->html();
+        removeHtmlStyleAttributes(html);
+        data->setData(messageEditMimeType(), html.toUtf8());
+    }
+    return data;
+}
+
+bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
+{
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void KivRichTextBase::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source)
+        return;
+
+    if (source->hasFormat(messageEditMimeType())) {
+        QString html = QString::fromUtf8(source->data(messageEditMimeType()));
+        removeObjectReplacementChar(html);
+        textCursor().insertHtml(html);
+    } else if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        // The file stays on disk after the object (the document names it) and is
+        // complete before its name goes in; when it could not be written nothing
+        // is inserted, rather than an object that names no picture.
+        const KivImageTempFile file(image);
+        if (!file.isWritten())
+            return;
+        textCursor().insertImage(file.fileName());
+    } else if (source->hasHtml()) {
+        QString text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+        removeObjectReplacementChar(text);
+        textCursor().insertText(text);
+    } else if (source->hasText()) {
+        QString text = source->text();
+        removeObjectReplacementChar(text);
+        textCursor().insertText(text);
+    } else {
+        return;
+    }
+    ensureCursorVisible();
+}
+
+void KivRichTextBase::removeHtmlStyleAttributes(QString &html) const
+{
+    html.remove(styleAttributeExpression());
+}
+
+void KivRichTextBase::removeObjectReplacementChar(QString &text)
+{
+    text.remove(QChar::ObjectReplacementCharacter);
 }

@@ -1,0 +1,7 @@
+// A component library that loads fine but provides no component: the registry
+// must then give nothing, show nothing, and try the load again next time.
+
+extern "C" int kivRegistryEmptyModuleVersion()
+{
+    return 1;
+}
