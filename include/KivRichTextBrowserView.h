@@ -1,0 +1,82 @@
+#ifndef KIVRICHTEXTBROWSERVIEW_H
+#define KIVRICHTEXTBROWSERVIEW_H
+
+#include <QPoint>
+#include <QString>
+
+#include "KivRichTextEditView.h"
+#include "kivrichtextedit_export.h"
+
+class KivOleControlInterface;
+class QTextCursor;
+
+/**
+ * The read-only view of a message history, with clickable links and live
+ * hosted controls in the text.
+ *
+ * Link text is inserted with insertHyperLink(). The pointer turns into a hand
+ * over it, and a left click on it (pressed and released at the same pixel)
+ * emits linkClicked() with the link's address. The view handles that signal
+ * first and calls linkClickEvent(), which by default hands the address to the
+ * client's URL helper component. Hosted controls (KivOleControlInterface) are
+ * inserted with insertOleControl(). Plain image objects take no room here.
+ */
+class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
+{
+    Q_OBJECT
+
+public:
+    explicit KivRichTextBrowserView(QWidget *parent = nullptr);
+    ~KivRichTextBrowserView() override;
+
+    /**
+     * Inserts @p text at @p cursor as link text pointing at @p href, in the
+     * cursor's character format, underlined and in the style's link colour. The
+     * cursor ends after the text and becomes the view's text cursor. Returns true.
+     */
+    bool insertHyperLink(QTextCursor *cursor, QString &href, QString &text);
+
+    /**
+     * Inserts the hosted @p control at @p cursor; the cursor ends after it and
+     * becomes the view's text cursor. The control must stay valid until the view
+     * is cleared or destroyed. Returns false, and changes nothing, for a null control.
+     */
+    bool insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
+
+Q_SIGNALS:
+    /** Not emitted by the view itself; an emission reaches linkHoverEvent(). */
+    void linkHovered(QString);
+    /** A left click on link text; the argument is the link's address. */
+    void linkClicked(QString);
+
+protected Q_SLOTS:
+    /** Calls linkHoverEvent(url, false). */
+    void slotLinkHovered(QString url);
+    /** Calls linkClickEvent(url, false). */
+    void slotLinkClicked(QString url);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+    /** Does nothing; a hook for subclasses. */
+    virtual void linkHoverEvent(QString url, bool alternate);
+
+    /**
+     * Hands @p url, as UTF-8, to the URL helper component: its alternate operation
+     * (copying the address) when @p alternate is set, else its open operation,
+     * which opens http, https and mailto addresses only. The helper is obtained at
+     * the first call in the process; when it cannot be had the click does nothing.
+     */
+    virtual void linkClickEvent(QString url, bool alternate);
+
+private:
+    bool isLinkAt(QPoint pos, QString *href = nullptr);
+
+    QPoint pressPoint;
+};
+
+#endif // KIVRICHTEXTBROWSERVIEW_H

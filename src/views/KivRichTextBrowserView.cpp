@@ -1,0 +1,112 @@
+#include "KivRichTextBrowserView.h"
+
+#include <QMouseEvent>
+
+#include "editor/KivTextDocument.h"
+#include "registry/KivUrlHelperAccess.h"
+#include "views/KivLinkTextFormat.h"
+
+KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
+    : KivRichTextEditView(parent, true)
+    , pressPoint(0, 0)
+{
+    setReadOnly(true);
+    viewport()->setCursor(QCursor(Qt::ArrowCursor));
+    // Links are recognised by their format, not by Qt's own link interaction.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
+    connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
+}
+
+KivRichTextBrowserView::~KivRichTextBrowserView() = default;
+
+bool KivRichTextBrowserView::insertHyperLink(QTextCursor *cursor, QString &href, QString &text)
+{
+    textDocument->insertHyperLink(cursor, href, text);
+    setTextCursor(*cursor);
+    return true;
+}
+
+bool KivRichTextBrowserView::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
+{
+    if (!control)
+        return false;
+    textDocument->insertOleControl(cursor, control);
+    setTextCursor(*cursor);
+    return true;
+}
+
+bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
+{
+    const int position = cursorPositionFromPoint(pos);
+    if (position < 0)
+        return false;
+    const KivLinkTextFormat format(formatFromPosition(position));
+    if (!format.isValid())
+        return false;
+    if (href)
+        *href = format.anchorHref();
+    return true;
+}
+
+void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        pressPoint = e->pos();
+    KivRichTextEditView::mousePressEvent(e);
+}
+
+void KivRichTextBrowserView::mouseReleaseEvent(QMouseEvent *e)
+{
+    // No drag tolerance: a release one pixel away from the press is no click.
+    QString href;
+    if (e->button() == Qt::LeftButton && e->pos() == pressPoint && isLinkAt(e->pos(), &href))
+        Q_EMIT linkClicked(href);
+    KivRichTextEditView::mouseReleaseEvent(e);
+}
+
+void KivRichTextBrowserView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    KivRichTextEditView::mouseDoubleClickEvent(e);
+}
+
+void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
+{
+    viewport()->setCursor(QCursor(isLinkAt(e->pos()) ? Qt::PointingHandCursor : Qt::ArrowCursor));
+    KivRichTextEditView::mouseMoveEvent(e);
+}
+
+void KivRichTextBrowserView::resizeEvent(QResizeEvent *e)
+{
+    KivRichTextBase::resizeEvent(e);
+}
+
+void KivRichTextBrowserView::slotLinkHovered(QString url)
+{
+    linkHoverEvent(url, false);
+}
+
+void KivRichTextBrowserView::slotLinkClicked(QString url)
+{
+    linkClickEvent(url, false);
+}
+
+void KivRichTextBrowserView::linkHoverEvent(QString url, bool alternate)
+{
+    Q_UNUSED(url)
+    Q_UNUSED(alternate)
+}
+
+void KivRichTextBrowserView::linkClickEvent(QString url, bool alternate)
+{
+    // Asked once per process, also when it yields nothing: a missing helper must
+    // not show its load error box again at every click.
+    static const std::shared_ptr<KivUtils::IUrlHelper> urlHelper = KivUrlHelperAccess::urlHelper();
+    if (!urlHelper)
+        return;
+    const QByteArray utf8 = url.toUtf8();
+    if (alternate)
+        urlHelper->OpenUrlAlternate(utf8.constData());
+    else
+        urlHelper->OpenUrl(utf8.constData());
+}
