@@ -8,6 +8,7 @@ CMAKE_ARGS ?=
 # What building, testing and the demo need.
 PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools fonts-dejavu-core
 BENCH_PACKAGES = libbenchmark-dev
+SANITIZE_PACKAGES = clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -21,7 +22,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure build test demo install clean
+.PHONY: all deps configure build test demo sanitize clean
 
 all: build
 
@@ -40,5 +41,13 @@ test: build
 demo: build
 	@echo "The demo chat window is not there yet."
 
+# Every test again, built with clang under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer; any report fails the run.
+sanitize: deps
+	$(call install_packages,$(SANITIZE_PACKAGES))
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize

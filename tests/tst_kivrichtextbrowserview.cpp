@@ -91,7 +91,6 @@ private:
 
     TestBrowser *view = nullptr;
     UrlRecorder recorder;
-    QClipboard::Mode savedMode = QClipboard::Clipboard;
     QString savedClipboard;
 };
 

@@ -17,8 +17,12 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The client is built as the library was, so that an instrumented library finds
+# its sanitizer runtime in the client.
+string(REPLACE ";" " " client_flags "${CLIENT_FLAGS}")
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/client -B ${WORK_DIR}/client -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CLIENT_COMPILER}
+    "-DCMAKE_CXX_FLAGS=${client_flags}" "-DCMAKE_EXE_LINKER_FLAGS=${client_flags}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
 run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${WORK_DIR}/client/package_client)
 message(STATUS "installed package builds and runs a client")
