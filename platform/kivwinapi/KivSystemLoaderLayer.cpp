@@ -20,6 +20,7 @@
 #  include <unistd.h>
 
 #  include <climits>
+#  include <cstdlib>
 #endif
 
 namespace {
@@ -323,9 +324,13 @@ std::vector<KivSystemLoaderLayer::NativePath> KivSystemLoaderLayer::searchDirect
     std::vector<NativePath> folders;
     // Only absolute paths: a relative one would be read against the current
     // working directory, which is never searched.
+    // The library's path is the one the dynamic loader took it from, possibly
+    // through a run path with "..": the folder is given in its canonical form.
     Dl_info info;
-    if (dladdr(&libraryAnchor, &info) && info.dli_fname && info.dli_fname[0] == '/')
-        folders.push_back(folderOf(info.dli_fname));
+    if (dladdr(&libraryAnchor, &info) && info.dli_fname && info.dli_fname[0] == '/') {
+        char canonical[PATH_MAX];
+        folders.push_back(folderOf(::realpath(info.dli_fname, canonical) ? canonical : info.dli_fname));
+    }
     char executable[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0 && executable[0] == '/') {
