@@ -1,0 +1,87 @@
+#ifndef KIVRICHTEXTEDITVIEW_H
+#define KIVRICHTEXTEDITVIEW_H
+
+#include <QPoint>
+#include <QTextFormat>
+#include <QTimer>
+
+#include "KivRichTextBase.h"
+#include "kivrichtextedit_export.h"
+
+class CusShadowMenu;
+
+/**
+ * The view in which messages are composed and shown.
+ *
+ * On top of KivRichTextBase it makes image thumbnails interactive: it reports
+ * the mouse arriving on a thumbnail (imageThumbHoverd), a button pressed on one
+ * (imageThumbClicked) and a double click on one (imageThumbDoubleClicked). Each
+ * signal is first handled by the view itself, which calls the hooks
+ * imageThumbClickEvent() and imageThumbDoubleClickEvent() with the image's file
+ * name; override them to act on the picture. Half a second after the mouse
+ * reaches a reduced thumbnail a tooltip tells its zoom scale. A right click opens
+ * a Copy / Paste menu.
+ */
+class KIVRICHTEXTEDIT_EXPORT KivRichTextEditView : public KivRichTextBase
+{
+    Q_OBJECT
+
+public:
+    /** Creates the view; see KivRichTextBase for @p oleControlsOnly. */
+    explicit KivRichTextEditView(QWidget *parent = nullptr, bool oleControlsOnly = false);
+    ~KivRichTextEditView() override;
+
+    /**
+     * Inserts a thumbnail of the image file @p path at the view's text cursor,
+     * replacing any selection, and leaves the cursor after it. Returns false, and
+     * changes nothing, when @p path is not a readable image.
+     */
+    bool insertImageThumb(QString &path);
+
+Q_SIGNALS:
+    /**
+     * The mouse arrived on the thumbnail with character format @p format, at
+     * @p pos in viewport coordinates. Reported once per arrival.
+     */
+    void imageThumbHoverd(QTextFormat, QPoint);
+    /** A mouse button, any button, was pressed on a thumbnail. */
+    void imageThumbClicked(QTextFormat, QPoint);
+    /** A thumbnail was double-clicked; the text edit does not see that double click. */
+    void imageThumbDoubleClicked(QTextFormat, QPoint);
+
+protected Q_SLOTS:
+    /** Starts the zoom tooltip's delay for a reduced thumbnail. */
+    void slotImageThumbHoverd(QTextFormat fmt, QPoint pt);
+    /** Calls imageThumbClickEvent() with the thumbnail's file name. */
+    void slotImageThumbClicked(QTextFormat fmt, QPoint pt);
+    /** Calls imageThumbDoubleClickEvent() with the thumbnail's file name. */
+    void slotImageThumbDoubleClicked(QTextFormat fmt, QPoint pt);
+    /** Shows the zoom scale of the thumbnail now under the mouse, if any. */
+    void slotShowImageThumbTooltip();
+    /** Opens the context menu at @p pos, in viewport coordinates. */
+    void slotContextMenuRequested(const QPoint &pos);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+    /** A button was pressed on the thumbnail of image file @p path. Does nothing here. */
+    virtual void imageThumbClickEvent(const QString &path);
+    /** The thumbnail of image file @p path was double-clicked. Does nothing here. */
+    virtual void imageThumbDoubleClickEvent(const QString &path);
+
+    /** Delays the zoom tooltip; single-shot. */
+    QTimer tooltipTimer;
+    /** The document position the last mouse move was over; starts at 0. */
+    int lastHoverPosition;
+    /** The Copy / Paste menu, a child of the view. */
+    CusShadowMenu *contextMenu;
+
+private:
+    virtual void setupContextMenu();
+};
+
+#endif // KIVRICHTEXTEDITVIEW_H

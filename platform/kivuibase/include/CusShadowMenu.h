@@ -1,0 +1,40 @@
+#ifndef KIVUIBASE_CUSSHADOWMENU_H
+#define KIVUIBASE_CUSSHADOWMENU_H
+
+#include <QMenu>
+
+#include "kivuibase_export.h"
+
+/**
+ * The client's popup menu: a QMenu with a flat panel and a soft drop shadow
+ * below and to the right of it.
+ *
+ * It is used exactly like a QMenu. The shadow is drawn inside the menu's own
+ * window, in a translucent strip of ShadowWidth pixels along the right and
+ * bottom edges, so the panel's top-left corner stands where the menu is opened.
+ * The panel follows the widget's palette; submenus added with addMenu() are
+ * plain QMenus.
+ */
+class KIVUIBASE_EXPORT CusShadowMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    /** Width in pixels of the shadow strip along the right and bottom edges. */
+    static constexpr int ShadowWidth = 6;
+
+    explicit CusShadowMenu(QWidget *parent = nullptr);
+    explicit CusShadowMenu(const QString &title, QWidget *parent = nullptr);
+    ~CusShadowMenu() override;
+
+    /** The panel's rectangle in widget coordinates: the menu without its shadow strip. */
+    QRect panelRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void init();
+};
+
+#endif // KIVUIBASE_CUSSHADOWMENU_H

@@ -1,0 +1,28 @@
+#ifndef KIVUIBASE_STYLESTRINGS_H
+#define KIVUIBASE_STYLESTRINGS_H
+
+#include <string>
+
+#include "kivuibase_export.h"
+
+/**
+ * The client's style values, by key: colours ("#rrggbb" or a colour name), sizes
+ * and the like, shared by every widget of the process.
+ *
+ * The defaults are the client's stock look; "color_link_blue" is "#2a6fdb". A
+ * client sets its own values with setStyleString() before it builds its widgets
+ * (widgets read a value when they need it, so earlier readers keep what they
+ * read). Use both calls from the GUI thread only.
+ */
+
+/**
+ * The style value for @p key; a reference to an empty string for an unknown or
+ * null key. The reference stays valid for the life of the process; a later
+ * setStyleString() of the same key changes the text it refers to.
+ */
+KIVUIBASE_EXPORT const std::string &getStyleString(const char *key);
+
+/** Sets the style value for @p key (ignored for a null key). */
+KIVUIBASE_EXPORT void setStyleString(const char *key, const std::string &value);
+
+#endif // KIVUIBASE_STYLESTRINGS_H
