@@ -33,7 +33,9 @@ KivTextDocument::~KivTextDocument()
 
 void KivTextDocument::installObjectHandlers(QObject *parent)
 {
-    oleControlHandler = new KivOleControlHandler(parent);
+    // The control handler belongs to the text edit; a document made without a
+    // parent keeps it itself rather than leak it.
+    oleControlHandler = new KivOleControlHandler(parent ? parent : this);
     QAbstractTextDocumentLayout *layout = documentLayout();
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {

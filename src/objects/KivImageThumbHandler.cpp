@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivOleControlFormat.h"
 
 namespace {
 
@@ -132,6 +133,10 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     const QTextCharFormat saved = cursor->charFormat();
     KivImageThumbFormat format;
     format.merge(saved);
+    // Next to a hosted control the cursor's format is the control's: without this
+    // the new character would become a second placement of that control.
+    format.setObjectType(QTextFormat::ImageObject);
+    format.clearProperty(KivOleControlFormat::OleControl);
     format.setName(name);
     // Stored so the view can tell how much the thumbnail is reduced.
     format.setZoomScale(scaleToFit(image.size(), MaxThumbSide));

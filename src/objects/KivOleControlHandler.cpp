@@ -1,6 +1,7 @@
 #include "KivOleControlHandler.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -24,12 +25,13 @@ KivOleControlHandler::KivOleControlHandler(QObject *parent)
 KivOleControlHandler::~KivOleControlHandler()
 {
     controlList.clear();
+    placedAt.clear();
 }
 
 void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInterface *control,
                                          KivOleHostInterface *host)
 {
-    if (!textEdit)
+    if (!textEdit || !control)
         return;
     // A reparented widget is hidden: it stays so until its character is drawn.
     control->widget()->setParent(viewport);
@@ -56,6 +58,7 @@ void KivOleControlHandler::clearControls()
     for (KivOleControlInterface *control : qAsConst(controlList))
         control->widget()->deleteLater();
     controlList.clear();
+    placedAt.clear();
 }
 
 QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
@@ -73,12 +76,22 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
                                       int posInDocument, const QTextFormat &format)
 {
     Q_UNUSED(painter)
-    Q_UNUSED(doc)
     KivOleControlInterface *control = KivOleControlFormat(format).control();
     if (!control)
         return;
     QRectF r = rect.adjusted(ControlMargin, 0, -ControlMargin, 0);
     control->setSelected(isSelected(posInDocument));
+
+    // A control inserted twice has one widget for two characters. Moving it off
+    // one character repaints that character, which would pull it back, and so on
+    // without end; a shown widget therefore stays at the later of its characters.
+    QWidget *widget = control->widget();
+    const auto placed = placedAt.constFind(control);
+    if (widget->isVisible() && placed != placedAt.cend() && *placed > posInDocument
+        && holdsControl(doc, *placed, control))
+        return;
+    placedAt.insert(control, posInDocument);
+
     if (textEdit) {
         const QScrollBar *hbar = textEdit->horizontalScrollBar();
         const QScrollBar *vbar = textEdit->verticalScrollBar();
@@ -88,7 +101,6 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         transform.translate(-h, -v);
         r = transform.mapRect(r);
     }
-    QWidget *widget = control->widget();
     widget->move(r.topLeft().toPoint());
     widget->setVisible(true);
 }
@@ -99,4 +111,16 @@ bool KivOleControlHandler::isSelected(int posInDocument)
         return false;
     const QTextCursor cursor = textEdit->textCursor();
     return cursor.selectionStart() <= posInDocument && posInDocument < cursor.selectionEnd();
+}
+
+bool KivOleControlHandler::holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const
+{
+    if (doc->characterAt(posInDocument) != QChar(QChar::ObjectReplacementCharacter))
+        return false;
+    const QTextBlock block = doc->findBlock(posInDocument);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(posInDocument))
+            return KivOleControlFormat(it.fragment().charFormat()).control() == control;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #ifndef KIVOLECONTROLHANDLER_H
 #define KIVOLECONTROLHANDLER_H
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTextObjectInterface>
@@ -25,6 +26,7 @@ public:
     explicit KivOleControlHandler(QObject *parent);
     ~KivOleControlHandler() override;
 
+    /** Inserts @p control at @p cursor as one object character; nothing for a null control. */
     void insertControl(QTextCursor *cursor, KivOleControlInterface *control, KivOleHostInterface *host);
     void hideControls();
     void clearControls();
@@ -38,12 +40,15 @@ public:
 
 private:
     bool isSelected(int posInDocument);
+    bool holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const;
 
     QObject *parentObject;
     QTextEdit *textEdit;
     QWidget *viewport;
     QTransform transform;
     QList<KivOleControlInterface *> controlList;
+    // Document position each control's widget was last placed for.
+    QHash<KivOleControlInterface *, int> placedAt;
 };
 
 #endif // KIVOLECONTROLHANDLER_H

@@ -1,0 +1,348 @@
+#include <QtTest>
+
+#include <QAbstractTextDocumentLayout>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <memory>
+#include <vector>
+
+#include "KivRichTextBase.h"
+#include "KivTestControl.h"
+#include "editor/KivTextDocument.h"
+#include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
+#include "objects/KivOleControlFormat.h"
+#include "objects/KivOleControlHandler.h"
+
+namespace {
+
+qreal objectWidth(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(pos - block.position());
+    return line.cursorToX(pos - block.position() + 1) - line.cursorToX(pos - block.position());
+}
+
+QPointF objectBaseline(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int i = pos - block.position();
+    const QTextLine line = layout->lineForTextPosition(i);
+    return layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
+}
+
+QTextCharFormat formatAt(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(pos))
+            return it.fragment().charFormat();
+    }
+    return QTextCharFormat();
+}
+
+bool hasRed(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90)
+                return true;
+        }
+    }
+    return false;
+}
+
+QTextObjectInterface *asInterface(QObject *handler)
+{
+    return qobject_cast<QTextObjectInterface *>(handler);
+}
+
+} // namespace
+
+class tst_KivDocumentHandlers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void defaultModeHandlers();
+    void browserModeHandlers();
+    void handlerMetaCasts();
+    void defaultModeShowsImagesAsThumbnails();
+    void browserModeImagesTakeNoRoom();
+    void browserModeImageWithControlShowsTheControl();
+    void onlyAnObjectCharacterIsNotEmpty();
+    void handlersAreUnregisteredFirst_data();
+    void handlersAreUnregisteredFirst();
+    void documentWithoutTextEditKeepsItsControlHandler();
+
+private:
+    KivRichTextBase *makeView(bool oleControlsOnly);
+    KivTestControl *makeControl(const QSize &size = QSize(100, 30));
+
+    QTemporaryDir dir;
+    QString redPicture;
+    KivRichTextBase *view = nullptr;
+    KivTextDocument *doc = nullptr;
+    std::vector<std::unique_ptr<KivTestControl>> controls;
+};
+
+void tst_KivDocumentHandlers::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    redPicture = dir.filePath(QStringLiteral("red.jpg"));
+    QVERIFY(picture.save(redPicture, "JPG"));
+}
+
+KivRichTextBase *tst_KivDocumentHandlers::makeView(bool oleControlsOnly)
+{
+    view = new KivRichTextBase(nullptr, oleControlsOnly);
+    doc = qobject_cast<KivTextDocument *>(view->document());
+    QFont font = view->font();
+    font.setPixelSize(6);
+    doc->setDefaultFont(font);
+    view->resize(400, 300);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view))
+        return nullptr;
+    return view;
+}
+
+KivTestControl *tst_KivDocumentHandlers::makeControl(const QSize &size)
+{
+    controls.push_back(std::make_unique<KivTestControl>(size));
+    return controls.back().get();
+}
+
+void tst_KivDocumentHandlers::cleanup()
+{
+    delete view;
+    view = nullptr;
+    doc = nullptr;
+    controls.clear();
+}
+
+void tst_KivDocumentHandlers::defaultModeHandlers()
+{
+    QVERIFY(makeView(false));
+    QVERIFY(!doc->isOleControlsOnly());
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+
+    QVERIFY(doc->imageHandler());
+    QVERIFY(doc->controlHandler());
+    QCOMPARE(layout->handlerForObject(QTextFormat::ImageObject), asInterface(doc->imageHandler()));
+    QCOMPARE(layout->handlerForObject(KivOleControlFormat::OleControlObject), asInterface(doc->controlHandler()));
+    QVERIFY(static_cast<QObject *>(doc->imageHandler()) != static_cast<QObject *>(doc->controlHandler()));
+    QCOMPARE(layout->handlerForObject(QTextFormat::UserObject + 3), nullptr);
+
+    // The image handler is the document's, the control handler the widget's, made after the document.
+    QCOMPARE(doc->imageHandler()->parent(), static_cast<QObject *>(doc));
+    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(view));
+    const QObjectList children = view->children();
+    QVERIFY(children.indexOf(doc) >= 0);
+    QVERIFY(children.indexOf(doc) < children.indexOf(doc->controlHandler()));
+}
+
+void tst_KivDocumentHandlers::browserModeHandlers()
+{
+    QVERIFY(makeView(true));
+    QVERIFY(doc->isOleControlsOnly());
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+
+    QCOMPARE(doc->imageHandler(), nullptr);
+    QVERIFY(doc->controlHandler());
+    QCOMPARE(layout->handlerForObject(QTextFormat::ImageObject), asInterface(doc->controlHandler()));
+    QCOMPARE(layout->handlerForObject(KivOleControlFormat::OleControlObject), asInterface(doc->controlHandler()));
+    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(view));
+    QVERIFY(doc->findChildren<KivImageThumbHandler *>().isEmpty());
+    QCOMPARE(view->findChildren<KivOleControlHandler *>().size(), 1);
+}
+
+void tst_KivDocumentHandlers::handlerMetaCasts()
+{
+    QVERIFY(makeView(false));
+    KivImageThumbHandler *image = doc->imageHandler();
+    KivOleControlHandler *control = doc->controlHandler();
+    QCOMPARE(image->qt_metacast("KivImageThumbHandler"), static_cast<void *>(image));
+    QCOMPARE(control->qt_metacast("KivOleControlHandler"), static_cast<void *>(control));
+    for (const char *name : {"QTextObjectInterface", "org.qt-project.Qt.QTextObjectInterface"}) {
+        QCOMPARE(image->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(image)));
+        QCOMPARE(control->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(control)));
+    }
+    QCOMPARE(QByteArray(image->metaObject()->className()), QByteArray("KivImageThumbHandler"));
+    QCOMPARE(QByteArray(control->metaObject()->className()), QByteArray("KivOleControlHandler"));
+}
+
+void tst_KivDocumentHandlers::defaultModeShowsImagesAsThumbnails()
+{
+    QVERIFY(makeView(false));
+    // An image that comes with HTML goes to the thumbnail handler as well.
+    view->setHtml(QStringLiteral("<p><img src=\"%1\"></p>").arg(redPicture.toHtmlEscaped()));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectWidth(doc, 0), 64.0);
+    QVERIFY(hasRed(view->viewport()->grab().toImage()));
+}
+
+void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
+{
+    QVERIFY(makeView(true));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("a"));
+    doc->insertImageThumb(&cursor, redPicture);
+    cursor.insertText(QStringLiteral("b"));
+    QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
+    QVERIFY(KivImageThumbFormat(formatAt(doc, 1)).isValid());
+    QCOMPARE(formatAt(doc, 1).toImageFormat().name(), redPicture);
+
+    cursor.insertBlock();
+    cursor.insertHtml(QStringLiteral("<img src=\"%1\">").arg(redPicture.toHtmlEscaped()));
+    const int htmlImage = doc->findBlockByNumber(1).position();
+    QCOMPARE(doc->characterAt(htmlImage), QChar(QChar::ObjectReplacementCharacter));
+
+    cursor.insertBlock();
+    KivTestControl *control = makeControl();
+    const int controlPos = cursor.position();
+    doc->insertOleControl(&cursor, control);
+    doc->documentLayout()->documentSize();
+
+    QCOMPARE(objectWidth(doc, 1), 0.0);
+    QCOMPARE(objectWidth(doc, htmlImage), 0.0);
+    QCOMPARE(objectWidth(doc, controlPos), 104.0);
+
+    QTRY_VERIFY(control->widget()->isVisible());
+    const QPointF baseline = objectBaseline(doc, controlPos);
+    QCOMPARE(control->widget()->pos(), QPointF(baseline.x() + 2, baseline.y() - 30).toPoint());
+    // The control's widget is plain; nothing red is drawn for the images.
+    QVERIFY(!hasRed(view->viewport()->grab().toImage()));
+}
+
+void tst_KivDocumentHandlers::browserModeImageWithControlShowsTheControl()
+{
+    QVERIFY(makeView(true));
+    KivTestControl *control = makeControl(QSize(80, 25));
+    QTextImageFormat image;
+    image.setName(redPicture);
+    image.setProperty(KivOleControlFormat::OleControl, QVariant::fromValue<KivOleControlInterface *>(control));
+    control->widget()->setParent(view->viewport());
+    QTextCursor(doc).insertImage(image);
+    doc->documentLayout()->documentSize();
+
+    QCOMPARE(objectWidth(doc, 0), 84.0);
+    QCOMPARE(control->lastAvailableWidth, qreal(view->viewport()->width() - 4));
+    QTRY_VERIFY(control->widget()->isVisible());
+    const QPointF baseline = objectBaseline(doc, 0);
+    QCOMPARE(control->widget()->pos(), QPointF(baseline.x() + 2, baseline.y() - 25).toPoint());
+}
+
+void tst_KivDocumentHandlers::onlyAnObjectCharacterIsNotEmpty()
+{
+    QVERIFY(makeView(true));
+    KivTestControl *control = makeControl();
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("before "));
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral(" after"));
+
+    QTextCursor text(doc);
+    text.setPosition(0);
+    text.setPosition(7, QTextCursor::KeepAnchor);
+    text.removeSelectedText();
+    text.movePosition(QTextCursor::End);
+    text.setPosition(1, QTextCursor::KeepAnchor);
+    text.removeSelectedText();
+    QCOMPARE(doc->toPlainText(), QString(QChar::ObjectReplacementCharacter));
+    QVERIFY(!doc->isEmpty());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(doc->controlHandler()->controls().size(), 1);
+    QVERIFY(control->m_widget);
+    QTRY_VERIFY(control->widget()->isVisible());
+}
+
+void tst_KivDocumentHandlers::handlersAreUnregisteredFirst_data()
+{
+    QTest::addColumn<bool>("oleControlsOnly");
+
+    QTest::newRow("default mode") << false;
+    QTest::newRow("browser mode") << true;
+}
+
+void tst_KivDocumentHandlers::handlersAreUnregisteredFirst()
+{
+    QFETCH(bool, oleControlsOnly);
+    QVERIFY(makeView(oleControlsOnly));
+    KivTestControl *control = makeControl();
+    QTextCursor cursor(doc);
+    doc->insertImageThumb(&cursor, redPicture);
+    doc->insertOleControl(&cursor, control);
+    doc->documentLayout()->documentSize();
+
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const QPointer<QObject> imageHandler = doc->imageHandler();
+    const QPointer<QObject> controlHandler = doc->controlHandler();
+    QStringList events;
+    bool imageRegistered = true;
+    bool controlRegistered = true;
+    bool handlersAlive = false;
+    connect(doc, &QObject::destroyed, this, [&] {
+        events << QStringLiteral("document");
+        // The layout, a child of the document, still exists here.
+        imageRegistered = layout->handlerForObject(QTextFormat::ImageObject) != nullptr;
+        controlRegistered = layout->handlerForObject(KivOleControlFormat::OleControlObject) != nullptr;
+        handlersAlive = controlHandler && (oleControlsOnly || imageHandler);
+    });
+    if (imageHandler)
+        connect(imageHandler, &QObject::destroyed, this, [&] { events << QStringLiteral("image handler"); });
+    connect(controlHandler, &QObject::destroyed, this, [&] { events << QStringLiteral("control handler"); });
+
+    delete view;
+    view = nullptr;
+    doc = nullptr;
+
+    QVERIFY(!imageRegistered);
+    QVERIFY(!controlRegistered);
+    QVERIFY2(handlersAlive, "unregistered while the handlers still lived");
+    QStringList expected;
+    expected << QStringLiteral("document");
+    if (!oleControlsOnly)
+        expected << QStringLiteral("image handler");
+    expected << QStringLiteral("control handler");
+    QCOMPARE(events, expected);
+    QVERIFY(imageHandler.isNull());
+    QVERIFY(controlHandler.isNull());
+}
+
+void tst_KivDocumentHandlers::documentWithoutTextEditKeepsItsControlHandler()
+{
+    QObject notAnEdit;
+    auto *owned = new KivTextDocument(&notAnEdit, false);
+    QCOMPARE(owned->controlHandler()->parent(), &notAnEdit);
+    // Without a text edit a control is not taken.
+    KivTestControl *control = makeControl();
+    QTextCursor cursor(owned);
+    owned->insertOleControl(&cursor, control);
+    QVERIFY(owned->isEmpty());
+    QVERIFY(owned->controlHandler()->controls().isEmpty());
+    QCOMPARE(control->widget()->parent(), nullptr);
+    delete owned;
+
+    auto *orphan = new KivTextDocument(nullptr, false);
+    const QPointer<KivOleControlHandler> handler = orphan->controlHandler();
+    QCOMPARE(handler->parent(), static_cast<QObject *>(orphan));
+    QCOMPARE(orphan->documentLayout()->handlerForObject(KivOleControlFormat::OleControlObject),
+             asInterface(handler));
+    delete orphan;
+    QVERIFY(handler.isNull());
+}
+
+QTEST_MAIN(tst_KivDocumentHandlers)
+#include "tst_kivdocumenthandlers.moc"

@@ -1,0 +1,665 @@
+#include <QtTest>
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <memory>
+#include <vector>
+
+#include "KivRichTextBase.h"
+#include "KivTestControl.h"
+#include "editor/KivTextDocument.h"
+#include "objects/KivOleControlFormat.h"
+#include "objects/KivOleControlHandler.h"
+
+namespace {
+
+// Where the layout put an object character, in document coordinates: its
+// reserved width, its line's ascent and the top-left of its box.
+struct ObjectBox
+{
+    qreal width = 0;
+    qreal lineAscent = 0;
+    QPointF baseline;
+};
+
+ObjectBox objectBox(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int i = pos - block.position();
+    const QTextLine line = layout->lineForTextPosition(i);
+    ObjectBox box;
+    box.width = line.cursorToX(i + 1) - line.cursorToX(i);
+    box.lineAscent = line.ascent();
+    box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
+    return box;
+}
+
+// Where a control's widget belongs: 2 pixels right of the character's left edge,
+// its top at the top of the character's box (the control stands on the baseline).
+QPoint widgetPlace(QTextDocument *doc, int pos, int height, const QPoint &scroll = QPoint())
+{
+    const ObjectBox box = objectBox(doc, pos);
+    return QPointF(box.baseline.x() + 2 - scroll.x(), box.baseline.y() - height - scroll.y()).toPoint();
+}
+
+QTextCharFormat formatAt(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(pos))
+            return it.fragment().charFormat();
+    }
+    return QTextCharFormat();
+}
+
+QString manyLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class tst_KivOleControl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void formatDefaults();
+    void formatValidity_data();
+    void formatValidity();
+    void formatCarriesTheControl();
+    void formatWithoutControl_data();
+    void formatWithoutControl();
+    void mergeFromKeepsAlignmentAndType();
+    void metaType();
+
+    void insertion();
+    void insertionBesideAnImageKeepsTheControlType();
+    void sizeRule_data();
+    void sizeRule();
+    void hostRelayoutMeasuresAgain();
+    void placementAfterScrolling();
+    void selection_data();
+    void selection();
+    void collapsingTheSelectionDeselects();
+    void hideOnResize_data();
+    void hideOnResize();
+    void clearReleasesEveryWidget_data();
+    void clearReleasesEveryWidget();
+    void removingSomeTextKeepsTheList();
+    void duplicates();
+    void characterWithoutControlTakesNoRoom();
+    void nullControlIsIgnored();
+
+private:
+    KivTestControl *makeControl(const QSize &size = QSize(100, 30));
+    void setViewportWidth(int width);
+
+    KivRichTextBase *view = nullptr;
+    KivTextDocument *doc = nullptr;
+    std::vector<std::unique_ptr<KivTestControl>> controls;
+};
+
+KivTestControl *tst_KivOleControl::makeControl(const QSize &size)
+{
+    controls.push_back(std::make_unique<KivTestControl>(size));
+    return controls.back().get();
+}
+
+void tst_KivOleControl::setViewportWidth(int width)
+{
+    view->resize(width + view->width() - view->viewport()->width(), view->height());
+    QCOMPARE(view->viewport()->width(), width);
+}
+
+void tst_KivOleControl::init()
+{
+    view = new KivRichTextBase;
+    doc = qobject_cast<KivTextDocument *>(view->document());
+    QVERIFY(doc);
+    QFont font = view->font();
+    font.setPixelSize(6);
+    doc->setDefaultFont(font);
+    view->resize(400, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+}
+
+void tst_KivOleControl::cleanup()
+{
+    // The view first: the controls must outlive every widget they hand out.
+    delete view;
+    view = nullptr;
+    doc = nullptr;
+    controls.clear();
+}
+
+void tst_KivOleControl::formatDefaults()
+{
+    const KivOleControlFormat format;
+    QCOMPARE(format.type(), int(QTextFormat::CharFormat));
+    QCOMPARE(format.intProperty(0x2021), 6);
+    QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignBaseline);
+    QCOMPARE(format.intProperty(0x2f00), 4098);
+    QCOMPARE(int(KivOleControlFormat::OleControlObject), int(QTextFormat::UserObject) + 2);
+    QCOMPARE(int(KivOleControlFormat::OleControl), 0x100002);
+    QVERIFY(format.isValid());
+    QCOMPARE(format.control(), nullptr);
+    QCOMPARE(format.properties().size(), 2);
+}
+
+void tst_KivOleControl::formatValidity_data()
+{
+    QTest::addColumn<QTextFormat>("format");
+    QTest::addColumn<bool>("valid");
+
+    QTextCharFormat typed;
+    typed.setObjectType(QTextFormat::UserObject + 2);
+    QTest::newRow("a character format of type 4098 is valid without a control") << QTextFormat(typed) << true;
+    QTest::newRow("a plain character format is not") << QTextFormat(QTextCharFormat()) << false;
+    QTest::newRow("an image format is not") << QTextFormat(QTextImageFormat()) << false;
+    QTextCharFormat link;
+    link.setObjectType(QTextFormat::UserObject + 3);
+    QTest::newRow("the link mark is not") << QTextFormat(link) << false;
+    QTextBlockFormat block;
+    block.setObjectType(QTextFormat::UserObject + 2);
+    QTest::newRow("a block format of type 4098 is not") << QTextFormat(block) << false;
+}
+
+void tst_KivOleControl::formatValidity()
+{
+    QFETCH(QTextFormat, format);
+    QFETCH(bool, valid);
+    QCOMPARE(KivOleControlFormat(format).isValid(), valid);
+}
+
+void tst_KivOleControl::formatCarriesTheControl()
+{
+    KivTestControl control;
+    KivOleControlFormat format;
+    format.setControl(&control);
+    QCOMPARE(format.property(0x100002).userType(), qMetaTypeId<KivOleControlInterface *>());
+    QCOMPARE(format.control(), static_cast<KivOleControlInterface *>(&control));
+
+    // The pointer survives a trip through a plain QTextFormat and the document.
+    const QTextFormat plain = format;
+    QCOMPARE(KivOleControlFormat(plain).control(), static_cast<KivOleControlInterface *>(&control));
+    QTextDocument scratch;
+    QTextCursor(&scratch).insertText(QString(QChar::ObjectReplacementCharacter), format);
+    QCOMPARE(KivOleControlFormat(formatAt(&scratch, 0)).control(), static_cast<KivOleControlInterface *>(&control));
+}
+
+void tst_KivOleControl::formatWithoutControl_data()
+{
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("no property") << QVariant();
+    QTest::newRow("a string") << QVariant(QStringLiteral("control"));
+    QTest::newRow("an int") << QVariant(42);
+}
+
+void tst_KivOleControl::formatWithoutControl()
+{
+    QFETCH(QVariant, stored);
+    KivOleControlFormat format;
+    if (stored.isValid())
+        format.setProperty(KivOleControlFormat::OleControl, stored);
+    QCOMPARE(format.control(), nullptr);
+}
+
+void tst_KivOleControl::mergeFromKeepsAlignmentAndType()
+{
+    QTextImageFormat other;
+    other.setName(QStringLiteral("a.png"));
+    other.setVerticalAlignment(QTextCharFormat::AlignTop);
+    other.setFontWeight(QFont::Bold);
+
+    KivOleControlFormat format;
+    format.mergeFrom(other);
+    QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignBaseline);
+    QCOMPARE(format.objectType(), 4098);
+    QCOMPARE(format.fontWeight(), int(QFont::Bold));
+    QCOMPARE(format.stringProperty(QTextFormat::ImageName), QStringLiteral("a.png"));
+    QVERIFY(format.isValid());
+}
+
+void tst_KivOleControl::metaType()
+{
+    const int id = qMetaTypeId<KivOleControlInterface *>();
+    QCOMPARE(QByteArray(QMetaType::typeName(id)), QByteArray("KivOleControlInterface*"));
+    QCOMPARE(QMetaType::type("KivOleControlInterface*"), id);
+    const QMetaType::TypeFlags flags = QMetaType::typeFlags(id);
+    QVERIFY(flags.testFlag(QMetaType::MovableType));
+    QVERIFY(flags.testFlag(QMetaType::WasDeclaredAsMetaType));
+    QVERIFY(!flags.testFlag(QMetaType::PointerToQObject));
+    QCOMPARE(qMetaTypeId<KivOleControlInterface *>(), id);
+}
+
+void tst_KivOleControl::insertion()
+{
+    KivTestControl *control = makeControl();
+    QTextCharFormat boldRed;
+    boldRed.setFontWeight(QFont::Bold);
+    boldRed.setForeground(QColor(Qt::red));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("ab"), boldRed);
+    cursor.setPosition(1);
+
+    doc->insertOleControl(&cursor, control);
+
+    // Reparented, given the host, hidden until its character is drawn.
+    QCOMPARE(control->widget()->parentWidget(), view->viewport());
+    QCOMPARE(control->parentAtSetHost, view->viewport());
+    QVERIFY(!control->widget()->isVisible());
+    QCOMPARE(control->hostCalls, 1);
+    QCOMPARE(control->host, static_cast<KivOleHostInterface *>(doc));
+    QCOMPARE(control->initCalls, 1);
+    QCOMPARE(control->controlInFormatAtInit, static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << control);
+
+    QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
+    QCOMPARE(cursor.position(), 2);
+    const KivOleControlFormat inserted(formatAt(doc, 1));
+    QVERIFY(inserted.isValid());
+    QCOMPARE(inserted.control(), static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(inserted.verticalAlignment(), QTextCharFormat::AlignBaseline);
+    QCOMPARE(inserted.fontWeight(), int(QFont::Bold));
+    QCOMPARE(inserted.foreground().color(), QColor(Qt::red));
+    QCOMPARE(inserted.toolTip(), QStringLiteral("test control"));
+
+    cursor.insertText(QStringLiteral("c"));
+    const QTextCharFormat typed = formatAt(doc, 2);
+    QCOMPARE(typed.objectType(), int(QTextFormat::NoObject));
+    QCOMPARE(KivOleControlFormat(typed).control(), nullptr);
+    QCOMPARE(typed.fontWeight(), int(QFont::Bold));
+    QCOMPARE(typed.foreground().color(), QColor(Qt::red));
+
+    QTRY_VERIFY(control->widget()->isVisible());
+}
+
+void tst_KivOleControl::insertionBesideAnImageKeepsTheControlType()
+{
+    // A cursor right after an image takes the image's format, raised above the baseline here.
+    QTextImageFormat image;
+    image.setName(QStringLiteral("missing.png"));
+    image.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTextCursor cursor(doc);
+    cursor.insertImage(image);
+    QTextCursor after(doc);
+    after.setPosition(1);
+    QCOMPARE(after.charFormat().objectType(), int(QTextFormat::ImageObject));
+
+    KivTestControl *control = makeControl(QSize(100, 30));
+    doc->insertOleControl(&after, control);
+    const KivOleControlFormat inserted(formatAt(doc, 1));
+    QCOMPARE(inserted.objectType(), 4098);
+    QCOMPARE(inserted.verticalAlignment(), QTextCharFormat::AlignBaseline);
+    QCOMPARE(inserted.control(), static_cast<KivOleControlInterface *>(control));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, 1).width, qreal(104));
+    QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, 1, 30));
+}
+
+void tst_KivOleControl::sizeRule_data()
+{
+    QTest::addColumn<int>("viewportWidth");
+    QTest::addColumn<qreal>("askedWidth");
+
+    QTest::newRow("a 400 px viewport asks with 396") << 400 << qreal(396);
+    QTest::newRow("a 250 px viewport asks with 246") << 250 << qreal(246);
+}
+
+void tst_KivOleControl::sizeRule()
+{
+    QFETCH(int, viewportWidth);
+    QFETCH(qreal, askedWidth);
+
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportWidth(viewportWidth);
+    QCOMPARE(doc->documentMargin(), 0.0);
+
+    KivTestControl *control = makeControl(QSize(100, 30));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("x"));
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral("y"));
+    doc->documentLayout()->documentSize();
+
+    QCOMPARE(control->lastAvailableWidth, askedWidth);
+    QCOMPARE(control->lastAvailableHeight, qreal(0));
+    const ObjectBox box = objectBox(doc, 1);
+    QCOMPARE(box.width, qreal(104));
+    QCOMPARE(box.lineAscent, qreal(30));
+
+    QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, 1, 30));
+    QVERIFY(control->widget()->isVisible());
+    // The widget keeps the size the control gave it.
+    QCOMPARE(control->widget()->size(), QSize(100, 30));
+}
+
+void tst_KivOleControl::hostRelayoutMeasuresAgain()
+{
+    KivTestControl *control = makeControl(QSize(100, 30));
+    QTextCursor cursor(doc);
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral("after"));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, 0).width, qreal(104));
+
+    control->setSize(QSize(150, 40));
+    QVERIFY(control->host);
+    control->host->requestRelayout();
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, 0).width, qreal(154));
+    QCOMPARE(objectBox(doc, 0).lineAscent, qreal(40));
+    QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, 0, 40));
+}
+
+void tst_KivOleControl::placementAfterScrolling()
+{
+    view->setLineWrapMode(QTextEdit::NoWrap);
+    view->setPlainText(manyLines(60) + QStringLiteral("\n") + QString(200, QLatin1Char('w')));
+    doc->documentLayout()->documentSize();
+    QVERIFY(view->verticalScrollBar()->maximum() > 50);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 30);
+    view->verticalScrollBar()->setValue(50);
+    view->horizontalScrollBar()->setValue(30);
+
+    // Inserted while scrolled: its first placement comes from the draw alone.
+    KivTestControl *control = makeControl(QSize(100, 30));
+    QTextCursor cursor(doc->findBlockByNumber(8));
+    doc->insertOleControl(&cursor, control);
+    const int pos = doc->findBlockByNumber(8).position();
+    doc->documentLayout()->documentSize();
+    QCOMPARE(view->verticalScrollBar()->value(), 50);
+    QCOMPARE(view->horizontalScrollBar()->value(), 30);
+
+    const QPoint documentPlace = widgetPlace(doc, pos, 30);
+    QVERIFY(documentPlace.y() > 50);
+    QTRY_VERIFY(control->widget()->isVisible());
+    QCOMPARE(control->widget()->pos(), documentPlace - QPoint(30, 50));
+}
+
+void tst_KivOleControl::selection_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("selected");
+
+    // "ab", the control at 2, "cd"
+    QTest::newRow("a selection of the control") << 2 << 3 << true;
+    QTest::newRow("a selection around the control") << 1 << 4 << true;
+    QTest::newRow("a backward selection over the control") << 4 << 1 << true;
+    QTest::newRow("a selection that ends at the control") << 0 << 2 << false;
+    QTest::newRow("a selection after the control") << 3 << 5 << false;
+    QTest::newRow("a cursor at the control") << 2 << 2 << false;
+}
+
+void tst_KivOleControl::selection()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(bool, selected);
+
+    KivTestControl *control = makeControl(QSize(40, 20));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("ab"));
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral("cd"));
+    QTRY_VERIFY(control->selectedCalls > 0);
+    QCOMPARE(control->lastSelected, false);
+
+    QTextCursor selection(doc);
+    selection.setPosition(anchor);
+    selection.setPosition(position, QTextCursor::KeepAnchor);
+    view->setTextCursor(selection);
+    const int calls = control->selectedCalls;
+    view->viewport()->update();
+    QTRY_VERIFY(control->selectedCalls > calls);
+    QCOMPARE(control->lastSelected, selected);
+}
+
+void tst_KivOleControl::collapsingTheSelectionDeselects()
+{
+    KivTestControl *control = makeControl(QSize(40, 20));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("ab"));
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral("cd"));
+    QTRY_VERIFY(control->selectedCalls > 0);
+
+    // Selected and collapsed through the mouse, as a user does it.
+    const QPoint start = view->cursorRect(QTextCursor(doc)).center();
+    QTextCursor endCursor(doc);
+    endCursor.movePosition(QTextCursor::End);
+    const QPoint end = view->cursorRect(endCursor).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    QVERIFY(view->textCursor().hasSelection());
+    QTRY_VERIFY(control->lastSelected);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QVERIFY(!view->textCursor().hasSelection());
+    QTRY_VERIFY(!control->lastSelected);
+}
+
+void tst_KivOleControl::hideOnResize_data()
+{
+    QTest::addColumn<QSize>("change");
+
+    QTest::newRow("width and height") << QSize(-60, 30);
+    QTest::newRow("height only") << QSize(0, -40);
+}
+
+void tst_KivOleControl::hideOnResize()
+{
+    QFETCH(QSize, change);
+
+    KivTestControl *top = makeControl(QSize(60, 20));
+    KivTestControl *bottom = makeControl(QSize(60, 20));
+    QTextCursor cursor(doc);
+    doc->insertOleControl(&cursor, top);
+    cursor.insertText(QStringLiteral("\n") + manyLines(80) + QStringLiteral("\n"));
+    doc->insertOleControl(&cursor, bottom);
+    QTRY_VERIFY(top->widget()->isVisible());
+    QVERIFY(!bottom->widget()->isVisible());
+
+    // Scrolled into view once and away again: shown, though outside the viewport.
+    view->setVerticalScrollInBottom();
+    QTRY_VERIFY(bottom->widget()->isVisible());
+    view->verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(top->widget()->isVisible());
+    QVERIFY(bottom->widget()->isVisible());
+
+    view->resize(view->size() + change);
+    QVERIFY2(!top->widget()->isVisible(), "hidden before the view handled its new size");
+    QVERIFY(!bottom->widget()->isVisible());
+
+    QTRY_VERIFY(top->widget()->isVisible());
+    QCOMPARE(top->widget()->pos(), widgetPlace(doc, 0, 20));
+    view->viewport()->repaint();
+    QVERIFY2(!bottom->widget()->isVisible(), "a control whose character is not drawn stays hidden");
+}
+
+void tst_KivOleControl::clearReleasesEveryWidget_data()
+{
+    QTest::addColumn<int>("how");
+
+    QTest::newRow("clear()") << 0;
+    QTest::newRow("setting empty text") << 1;
+    QTest::newRow("deleting everything") << 2;
+}
+
+void tst_KivOleControl::clearReleasesEveryWidget()
+{
+    QFETCH(int, how);
+
+    KivTestControl *first = makeControl();
+    KivTestControl *second = makeControl();
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("one "));
+    doc->insertOleControl(&cursor, first);
+    cursor.insertText(QStringLiteral(" two "));
+    doc->insertOleControl(&cursor, second);
+    QTRY_VERIFY(second->widget()->isVisible());
+    const QPointer<QWidget> firstWidget = first->widget();
+    const QPointer<QWidget> secondWidget = second->widget();
+
+    switch (how) {
+    case 0:
+        view->clear();
+        break;
+    case 1:
+        view->setPlainText(QString());
+        break;
+    default: {
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+        break;
+    }
+    }
+
+    QVERIFY(doc->isEmpty());
+    QVERIFY(doc->controlHandler()->controls().isEmpty());
+    // Deleted later, not at once.
+    QVERIFY(firstWidget);
+    QVERIFY(secondWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(firstWidget.isNull());
+    QVERIFY(secondWidget.isNull());
+}
+
+void tst_KivOleControl::removingSomeTextKeepsTheList()
+{
+    KivTestControl *first = makeControl(QSize(50, 20));
+    KivTestControl *second = makeControl(QSize(50, 20));
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("x"));
+    doc->insertOleControl(&cursor, first);
+    cursor.insertText(QStringLiteral("y"));
+    doc->insertOleControl(&cursor, second);
+    cursor.insertText(QStringLiteral("z"));
+    QTRY_VERIFY(second->widget()->isVisible());
+    const QPoint lastPlace = second->widget()->pos();
+
+    // "y" and the second control go; the document keeps content.
+    QTextCursor part(doc);
+    part.setPosition(2);
+    part.setPosition(4, QTextCursor::KeepAnchor);
+    part.removeSelectedText();
+    QCOMPARE(doc->toPlainText(), QStringLiteral("x") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("z"));
+    // A formatting change on the rest releases nothing either.
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    part.select(QTextCursor::Document);
+    part.mergeCharFormat(bold);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << first << second);
+    QVERIFY(first->m_widget);
+    QVERIFY(second->m_widget);
+    // The orphaned widget stays where it was last placed, until a resize hides it for good.
+    QCOMPARE(second->widget()->pos(), lastPlace);
+    QVERIFY(second->widget()->isVisible());
+    view->resize(view->width(), view->height() - 20);
+    QTRY_VERIFY(first->widget()->isVisible());
+    view->viewport()->repaint();
+    QVERIFY(!second->widget()->isVisible());
+}
+
+void tst_KivOleControl::duplicates()
+{
+    KivTestControl *control = makeControl(QSize(50, 20));
+    QTextCursor cursor(doc);
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral("\nmiddle\n"));
+    doc->insertOleControl(&cursor, control);
+    const int second = doc->findBlockByNumber(2).position();
+
+    QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << control << control);
+    QCOMPARE(doc->toPlainText().count(QChar(QChar::ObjectReplacementCharacter)), 2);
+    QCOMPARE(KivOleControlFormat(formatAt(doc, 0)).control(), static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(KivOleControlFormat(formatAt(doc, second)).control(), static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(control->hostCalls, 2);
+
+    // One full paint draws both characters in document order: the later wins.
+    view->viewport()->repaint();
+    QCOMPARE(control->widget()->pos(), widgetPlace(doc, second, 20));
+    QVERIFY(control->widget()->isVisible());
+
+    // Drawing the first character again keeps the widget where it is, so moving
+    // it does not start an endless chain of repaints between the two places.
+    view->viewport()->repaint(QRect(widgetPlace(doc, 0, 20), QSize(50, 20)));
+    QCOMPARE(control->widget()->pos(), widgetPlace(doc, second, 20));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const int calls = control->selectedCalls;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(control->selectedCalls, calls);
+
+    // Once the later character is gone the widget goes to the one that is left.
+    QTextCursor last(doc);
+    last.setPosition(second);
+    last.deleteChar();
+    view->viewport()->repaint();
+    QCOMPARE(control->widget()->pos(), widgetPlace(doc, 0, 20));
+
+    // A duplicate far below, shown once and scrolled away: after a resize the
+    // character in view shows the widget again.
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("\n") + manyLines(80) + QStringLiteral("\n"));
+    const int far = end.position();
+    doc->insertOleControl(&end, control);
+    view->setVerticalScrollInBottom();
+    view->viewport()->repaint();
+    QCOMPARE(control->widget()->pos(), widgetPlace(doc, far, 20, QPoint(0, view->verticalScrollBar()->value())));
+    view->verticalScrollBar()->setValue(0);
+    view->resize(view->width(), view->height() - 20);
+    QVERIFY(!control->widget()->isVisible());
+    QTRY_VERIFY(control->widget()->isVisible());
+    QCOMPARE(control->widget()->pos(), widgetPlace(doc, 0, 20));
+}
+
+void tst_KivOleControl::characterWithoutControlTakesNoRoom()
+{
+    QTextCharFormat bare;
+    bare.setObjectType(KivOleControlFormat::OleControlObject);
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("a"));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), bare);
+    cursor.insertText(QStringLiteral("b"));
+    doc->documentLayout()->documentSize();
+
+    QCOMPARE(objectBox(doc, 1).width, qreal(0));
+    QVERIFY(objectBox(doc, 1).lineAscent < 16);
+    view->viewport()->repaint();
+    QVERIFY(view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+void tst_KivOleControl::nullControlIsIgnored()
+{
+    QTextCursor cursor(doc);
+    cursor.insertText(QStringLiteral("a"));
+    doc->insertOleControl(&cursor, nullptr);
+    QCOMPARE(doc->toPlainText(), QStringLiteral("a"));
+    QVERIFY(doc->controlHandler()->controls().isEmpty());
+}
+
+QTEST_MAIN(tst_KivOleControl)
+#include "tst_kivolecontrol.moc"
