@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
+#include <private/qabstractfileengine_p.h>
+#include <private/qfsfileengine_p.h>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -12,6 +14,31 @@
 #include "objects/KivImageThumbHandler.h"
 
 namespace {
+
+// Counts how often a file is opened, whoever opens it.
+class OpenCounter : public QAbstractFileEngineHandler
+{
+    class Engine : public QFSFileEngine
+    {
+    public:
+        Engine(const QString &fileName, int *opened) : QFSFileEngine(fileName), opened(opened) {}
+        bool open(QIODevice::OpenMode mode) override
+        {
+            ++*opened;
+            return QFSFileEngine::open(mode);
+        }
+        int *opened;
+    };
+
+public:
+    explicit OpenCounter(const QString &path) : watched(path) {}
+    QAbstractFileEngine *create(const QString &fileName) const override
+    {
+        return fileName == watched ? new Engine(fileName, &opened) : nullptr;
+    }
+    QString watched;
+    mutable int opened = 0;
+};
 
 const QString PlaceholderPath = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png");
 
@@ -126,6 +153,7 @@ private Q_SLOTS:
     void placeholderIsNotCached();
     void corruptCacheBytesAreReplaced();
     void imageBytesInTheCacheAreDecoded();
+    void missIsReadOnceAndKeptOnlyAsThumbnail();
     void oneFileReadPerDocumentAndUrl();
     void imageWidthAndHeightAreIgnored();
     void qrcNamesUseTheQrcCacheKey();
@@ -431,6 +459,30 @@ void tst_KivImageThumb::imageBytesInTheCacheAreDecoded()
     const QVariant cached = doc->resource(QTextDocument::ImageResource, QUrl(path));
     QCOMPARE(cached.userType(), int(QMetaType::QImage));
     QCOMPARE(cached.value<QImage>().size(), QSize(64, 32));
+}
+
+void tst_KivImageThumb::missIsReadOnceAndKeptOnlyAsThumbnail()
+{
+    const QString path = makeImage(QStringLiteral("read-once-count.jpg"), QSize(1200, 600), Qt::red, "JPG");
+    OpenCounter counter(path);
+    KivImageThumbFormat format;
+    format.setName(path);
+    QTextCursor cursor(doc);
+    cursor.insertImage(format);
+    waitForLayout();
+    grabViewport();
+    QCOMPARE(objectBox(doc, 0).width, 64.0);
+    // One file access in all: the standard resource loader, which would read the
+    // picture a second time and keep it at full size, is not asked.
+    QCOMPARE(counter.opened, 1);
+    const QVariant held = doc->resource(QTextDocument::ImageResource, QUrl(path));
+    QCOMPARE(held.value<QImage>().size(), QSize(64, 32));
+    QCOMPARE(counter.opened, 1);
+
+    // Other resources still load as usual.
+    const QString background = makeImage(QStringLiteral("background.png"), QSize(8, 8), Qt::green);
+    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(background)).userType(),
+             int(QMetaType::QPixmap));
 }
 
 void tst_KivImageThumb::oneFileReadPerDocumentAndUrl()

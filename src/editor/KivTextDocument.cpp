@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 #include "objects/KivImageThumbFormat.h"
@@ -45,6 +46,22 @@ void KivTextDocument::installObjectHandlers(QObject *parent)
         imageThumbHandler = new KivImageThumbHandler(this);
         layout->registerHandler(QTextFormat::ImageObject, imageThumbHandler);
     }
+}
+
+QVariant KivTextDocument::cachedResource(int type, const QUrl &name)
+{
+    const QScopedValueRollback<bool> noLoading(lookingUpCacheOnly, true);
+    return resource(type, name);
+}
+
+QVariant KivTextDocument::loadResource(int type, const QUrl &name)
+{
+    // A thumbnail is made from its file once and replaces the picture in the
+    // resources; the standard loader would keep a full-size pixmap of every
+    // picture beside it for the document's life.
+    if (lookingUpCacheOnly)
+        return QVariant();
+    return QTextDocument::loadResource(type, name);
 }
 
 void KivTextDocument::requestRelayout()

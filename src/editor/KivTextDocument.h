@@ -36,8 +36,17 @@ public:
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
 
+    /**
+     * What the document holds under @p name, added or loaded earlier, without
+     * loading it now when it holds nothing.
+     */
+    QVariant cachedResource(int type, const QUrl &name);
+
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
 
 private Q_SLOTS:
     void onContentsChanged();
@@ -46,6 +55,7 @@ private:
     void installObjectHandlers(QObject *parent);
 
     const bool oleControlsOnly;
+    bool lookingUpCacheOnly = false;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 
@@ -98,7 +99,11 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     name = resolveHighDpiName(name, ratio);
 
     const QUrl url(name, QUrl::TolerantMode);
-    const QVariant cached = doc->resource(QTextDocument::ImageResource, url);
+    // Our own documents are asked for what they hold only: a miss is read from
+    // the file below, once, instead of being loaded and kept at full size too.
+    auto *kivDocument = qobject_cast<KivTextDocument *>(doc);
+    const QVariant cached = kivDocument ? kivDocument->cachedResource(QTextDocument::ImageResource, url)
+                                        : doc->resource(QTextDocument::ImageResource, url);
     QImage picture;
     if (cached.userType() == QMetaType::QImage)
         picture = cached.value<QImage>();
