@@ -1,0 +1,172 @@
+#include "ChatHistoryView.h"
+
+#include <QColor>
+#include <QHash>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "ChatControl.h"
+#include "ChatMessage.h"
+#include "ImageCardControl.h"
+
+namespace {
+
+QColor senderColor(const QString &sender)
+{
+    static const QHash<QString, QColor> known = {
+        {QStringLiteral("Ann"), QColor(0x1f, 0x6f, 0xb2)},
+        {QStringLiteral("Ben"), QColor(0xc0, 0x56, 0x1c)},
+        {QStringLiteral("Chloe"), QColor(0x8a, 0x3f, 0xb0)},
+        {QStringLiteral("Dev"), QColor(0x2e, 0x8b, 0x3e)},
+    };
+    return known.value(sender, QColor(0x33, 0x33, 0x33));
+}
+
+} // namespace
+
+ChatHistoryView::ChatHistoryView(QWidget *parent)
+    : KivRichTextBrowserView(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    document()->setDocumentMargin(0);
+    setViewportMargins(10, 6, 10, 6);
+}
+
+ChatHistoryView::~ChatHistoryView() = default;
+
+void ChatHistoryView::appendMessage(const ChatMessage &message)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool atBottom = verticalScrollInBottom(BottomTolerance);
+    const int scrollValue = bar->value();
+    // Inserting a link or a control makes the insertion cursor the view's own,
+    // which would drop the user's selection and scroll to the end.
+    const QTextCursor userCursor = textCursor();
+
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+
+    QTextBlockFormat header;
+    header.setTopMargin(document()->isEmpty() ? 0 : 10);
+    QTextCharFormat plain;
+    QTextCharFormat name = plain;
+    name.setFontWeight(QFont::Bold);
+    name.setForeground(senderColor(message.sender()));
+    QTextCharFormat time = plain;
+    time.setForeground(QColor(0x8a, 0x90, 0x99));
+    time.setFontPointSize(font().pointSizeF() * 0.85);
+
+    if (document()->isEmpty())
+        cursor.setBlockFormat(header);
+    else
+        cursor.insertBlock(header, plain);
+    cursor.insertText(message.sender(), name);
+    cursor.insertText(QStringLiteral("   "), plain);
+    cursor.insertText(message.time().toString(QStringLiteral("HH:mm")), time);
+
+    QTextBlockFormat body;
+    body.setTopMargin(2);
+    cursor.insertBlock(body, plain);
+    for (const ChatMessage::Part &part : message.parts()) {
+        switch (part.kind) {
+        case ChatMessage::Kind::Text:
+            cursor.insertText(part.text, plain);
+            break;
+        case ChatMessage::Kind::Link: {
+            QString href = part.target;
+            QString text = part.text;
+            cursor.setCharFormat(plain);
+            insertHyperLink(&cursor, href, text);
+            break;
+        }
+        case ChatMessage::Kind::Picture: {
+            auto *card = new ImageCardControl(part.target, this);
+            connect(card, &ImageCardControl::openRequested, this, &ChatHistoryView::pictureOpenRequested);
+            insertControl(cursor, card);
+            break;
+        }
+        case ChatMessage::Kind::Control:
+            part.control->setParent(this);
+            insertControl(cursor, part.control);
+            break;
+        case ChatMessage::Kind::LineBreak:
+            cursor.insertText(QString(QChar::LineSeparator), plain);
+            break;
+        }
+    }
+
+    setTextCursor(userCursor);
+    if (atBottom)
+        setVerticalScrollInBottom();
+    else
+        bar->setValue(scrollValue);
+}
+
+void ChatHistoryView::insertControl(QTextCursor &cursor, ChatControl *control)
+{
+    connect(control, &ChatControl::hovered, this, &ChatHistoryView::controlHovered, Qt::UniqueConnection);
+    cursor.setCharFormat(QTextCharFormat());
+    insertOleControl(&cursor, control);
+}
+
+QString ChatHistoryView::toPlainTextWithControls() const
+{
+    QStringList lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            ChatControl *control = ChatControl::fromFormat(fragment.charFormat());
+            if (!control) {
+                line += fragment.text();
+                continue;
+            }
+            // One fragment may hold the same control more than once.
+            for (int i = 0; i < fragment.length(); ++i)
+                line += QLatin1Char('[') + control->describe() + QLatin1Char(']');
+        }
+        line.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        line.remove(QChar::ObjectReplacementCharacter);
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<ChatControl *> ChatHistoryView::controls() const
+{
+    QList<ChatControl *> found;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (ChatControl *control = ChatControl::fromFormat(it.fragment().charFormat()))
+                found << control;
+        }
+    }
+    return found;
+}
+
+void ChatHistoryView::clearHistory()
+{
+    const QList<ChatControl *> shown = findChildren<ChatControl *>(QString(), Qt::FindDirectChildrenOnly);
+    // The library deletes the controls' widgets once the document is empty; the
+    // control objects are ours, and only now no document points at them.
+    clear();
+    for (ChatControl *control : shown)
+        control->deleteLater();
+}
+
+void ChatHistoryView::linkClickEvent(QString url, bool alternate)
+{
+    Q_EMIT linkClickReported(url);
+    KivRichTextBrowserView::linkClickEvent(url, alternate);
+}
+
+void ChatHistoryView::resizeEvent(QResizeEvent *e)
+{
+    // A new width changes every line's height; the newest message stays in sight.
+    const bool atBottom = verticalScrollInBottom(BottomTolerance);
+    KivRichTextBrowserView::resizeEvent(e);
+    if (atBottom)
+        setVerticalScrollInBottom();
+}

@@ -1,0 +1,70 @@
+#include "ChatMessage.h"
+
+#include <QRegularExpression>
+
+ChatMessage::ChatMessage(const QString &sender, const QTime &time)
+    : m_sender(sender)
+    , m_time(time)
+{
+}
+
+ChatMessage &ChatMessage::text(const QString &text)
+{
+    if (!text.isEmpty())
+        m_parts.append(Part{Kind::Text, text, QString(), nullptr});
+    return *this;
+}
+
+ChatMessage &ChatMessage::linkedText(const QString &text)
+{
+    // Scheme-prefixed addresses only; a trailing full stop or bracket ends the
+    // sentence, not the address.
+    static const QRegularExpression address(
+        QStringLiteral("\\b(?:https?://|mailto:|file:)[^\\s<>\"\\x{2028}\\x{2029}]*[^\\s<>\"\\x{2028}\\x{2029}.,;:!?)\\]']"),
+        QRegularExpression::CaseInsensitiveOption);
+    int from = 0;
+    QRegularExpressionMatchIterator it = address.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        this->text(text.mid(from, match.capturedStart() - from));
+        link(match.captured(), match.captured());
+        from = match.capturedEnd();
+    }
+    return this->text(text.mid(from));
+}
+
+ChatMessage &ChatMessage::link(const QString &href, const QString &text)
+{
+    m_parts.append(Part{Kind::Link, text, href, nullptr});
+    return *this;
+}
+
+ChatMessage &ChatMessage::picture(const QString &path)
+{
+    m_parts.append(Part{Kind::Picture, QString(), path, nullptr});
+    return *this;
+}
+
+ChatMessage &ChatMessage::control(ChatControl *control)
+{
+    if (control)
+        m_parts.append(Part{Kind::Control, QString(), QString(), control});
+    return *this;
+}
+
+ChatMessage &ChatMessage::lineBreak()
+{
+    m_parts.append(Part{Kind::LineBreak, QString(), QString(), nullptr});
+    return *this;
+}
+
+bool ChatMessage::isEmpty() const
+{
+    for (const Part &part : m_parts) {
+        if (part.kind == Kind::Picture || part.kind == Kind::Control)
+            return false;
+        if (!part.text.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+#include "ImageCardControl.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+// Room between the picture and the card's border.
+constexpr int Padding = 3;
+}
+
+ImageCardControl::ImageCardControl(const QString &path, QObject *parent)
+    : ChatControl(parent)
+    , m_path(path)
+{
+    QImageReader reader(path);
+    // Orientation tags matter for photos from phones; the size then follows them.
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    QPixmap pixmap;
+    if (picture.isNull()) {
+        pixmap = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
+    } else {
+        m_pictureSize = picture.size();
+        if (picture.width() > MaxWidth || picture.height() > MaxHeight)
+            picture = picture.scaled(MaxWidth, MaxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap = QPixmap::fromImage(picture);
+    }
+    m_shownSize = pixmap.size();
+
+    QFrame *frame = card();
+    m_label = new QLabel(frame);
+    m_label->setPixmap(pixmap);
+    m_label->setAlignment(Qt::AlignCenter);
+    // Only a card squeezed by a narrow window scales, and it keeps the aspect ratio.
+    m_label->setScaledContents(true);
+    m_label->setCursor(Qt::PointingHandCursor);
+    m_label->setToolTip(tr("%1. Double click to view it.").arg(describe()));
+    m_label->installEventFilter(this);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(Padding, Padding, Padding, Padding);
+    layout->addWidget(m_label);
+}
+
+ImageCardControl::~ImageCardControl() = default;
+
+QString ImageCardControl::describe() const
+{
+    const QString name = QFileInfo(m_path).fileName();
+    if (m_pictureSize.isEmpty())
+        return tr("Picture %1 (unreadable)").arg(name);
+    return tr("Picture %1, %2 × %3").arg(name).arg(m_pictureSize.width()).arg(m_pictureSize.height());
+}
+
+QSize ImageCardControl::preferredSize(qreal availableWidth) const
+{
+    QSize size = m_shownSize + QSize(2 * Padding, 2 * Padding);
+    // A narrow window gets a narrower card rather than a line that runs off.
+    const int room = int(availableWidth);
+    if (room > 2 * Padding && size.width() > room)
+        size = QSize(room, qMax(2 * Padding + 1, size.height() * room / size.width()));
+    return size;
+}
+
+bool ImageCardControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_label && event->type() == QEvent::MouseButtonDblClick) {
+        Q_EMIT openRequested(m_path);
+        return true;
+    }
+    return ChatControl::eventFilter(watched, event);
+}

@@ -1,0 +1,111 @@
+// The demo chat window of kivrichtextedit.
+//
+//   chatdemo                       the window with a seeded conversation
+//   chatdemo --messages 500        a longer history
+//   chatdemo --screenshot out.png  lays the window out, paints it to a PNG and exits
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ChatHistoryView.h"
+#include "ChatWindow.h"
+#include "DemoConversation.h"
+#include "DemoPictures.h"
+
+namespace {
+
+constexpr int MaxMessages = 100000;
+const QSize DefaultWindowSize(980, 820);
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "chatdemo: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool parseSize(const QString &text, QSize *size)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    *size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    return size->width() >= 200 && size->height() >= 200 && size->width() <= 8000 && size->height() <= 8000;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("chatdemo"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The demo chat window of kivrichtextedit."));
+    parser.addHelpOption();
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Paint the window with its history to the PNG <file> and exit."),
+        QStringLiteral("file"));
+    const QCommandLineOption messagesOption(
+        QStringLiteral("messages"),
+        QStringLiteral("Seed the history with <n> messages (default %1).").arg(DemoConversation::DefaultMessageCount),
+        QStringLiteral("n"), QString::number(DemoConversation::DefaultMessageCount));
+    const QCommandLineOption sizeOption(
+        QStringLiteral("size"),
+        QStringLiteral("Window size as <width>x<height> (default %1x%2).")
+            .arg(DefaultWindowSize.width())
+            .arg(DefaultWindowSize.height()),
+        QStringLiteral("size"));
+    parser.addOptions({screenshotOption, messagesOption, sizeOption});
+    parser.process(app);
+
+    bool ok = false;
+    const int messageCount = parser.value(messagesOption).toInt(&ok);
+    if (!ok || messageCount < 0 || messageCount > MaxMessages)
+        return fail(QStringLiteral("--messages takes a number from 0 to %1").arg(MaxMessages));
+    QSize windowSize = DefaultWindowSize;
+    if (parser.isSet(sizeOption) && !parseSize(parser.value(sizeOption), &windowSize))
+        return fail(QStringLiteral("--size takes <width>x<height>, each from 200 to 8000"));
+
+    const DemoPictures pictures;
+    if (!pictures.isValid())
+        return fail(QStringLiteral("cannot write the demo pictures to a temporary folder"));
+    // Pasted pictures are saved in the file-system library's temporary folder and
+    // never deleted by the widgets; the demo keeps them in its own private folder,
+    // removed at exit, unless the user chose a folder.
+    if (qEnvironmentVariableIsEmpty("KIV_TEMP_DIR"))
+        qputenv("KIV_TEMP_DIR", QFile::encodeName(QDir(pictures.folder()).filePath(QStringLiteral("pasted"))));
+
+    ChatWindow window;
+    window.resize(windowSize);
+    const DemoConversation conversation(pictures);
+    conversation.seedHistory(window.historyView(), messageCount);
+    conversation.seedDraft(window.composeView());
+
+    if (!parser.isSet(screenshotOption)) {
+        window.show();
+        return app.exec();
+    }
+
+    const QString file = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
+    // Laid out and painted like a shown window, without appearing on a screen.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QApplication::processEvents();
+    window.historyView()->setVerticalScrollInBottom();
+    // Hosted controls are moved to their characters while the history is drawn:
+    // the first rendering places them, the second shows them in place.
+    window.grab();
+    const QPixmap shot = window.grab();
+    if (!shot.save(file, "PNG"))
+        return fail(QStringLiteral("cannot write %1").arg(file));
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
