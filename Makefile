@@ -38,8 +38,14 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The demo chat window on the display; without one, drawn offscreen into a PNG.
 demo: build
-	@echo "The demo chat window is not there yet."
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		$(BUILD)/bin/chatdemo; \
+	else \
+		echo "No display: drawing the demo window offscreen."; \
+		QT_QPA_PLATFORM=offscreen $(BUILD)/bin/chatdemo --screenshot $(BUILD)/chatdemo.png; \
+	fi
 
 # Every test again, built with clang under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer; any report fails the run.
