@@ -37,6 +37,24 @@ public Q_SLOTS:
     void handle(const QUrl &url) { opened << url; }
 };
 
+// Puts the clipboard's content back when it goes out of scope.
+class ClipboardKeeper
+{
+public:
+    ClipboardKeeper()
+        : saved(new QMimeData)
+    {
+        if (const QMimeData *current = QApplication::clipboard()->mimeData()) {
+            for (const QString &format : current->formats())
+                saved->setData(format, current->data(format));
+        }
+    }
+    ~ClipboardKeeper() { QApplication::clipboard()->setMimeData(saved.release()); }
+
+private:
+    std::unique_ptr<QMimeData> saved;
+};
+
 // The document range of the link text pointing at href, or (-1, 0).
 QPair<int, int> linkRange(QTextDocument *doc, const QString &href)
 {
@@ -142,6 +160,7 @@ private Q_SLOTS:
     void historyFollowsBottomOnlyWhenAtBottom();
     void insertPicture_data();
     void insertPicture();
+    void pastedPictureTravelsToHistory();
     void thumbnailDoubleClickOpensViewer();
     void imageCardDoubleClickOpensViewer();
     void linkClickGoesThroughUrlHelper_data();
@@ -352,6 +371,32 @@ void tst_ChatDemo::insertPicture()
         QVERIFY2(statusText().contains(QFileInfo(path).fileName()), qPrintable(statusText()));
 }
 
+void tst_ChatDemo::pastedPictureTravelsToHistory()
+{
+    ChatComposeView *compose = window->composeView();
+    compose->clear();
+    compose->setFocus();
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 60));
+    {
+        const ClipboardKeeper keeper;
+        QApplication::clipboard()->setImage(image);
+        QTest::keyClick(compose, Qt::Key_V, Qt::ControlModifier);
+    }
+    const QStringList pasted = compose->pictures();
+    QCOMPARE(pasted.size(), 1);
+    // Saved by the widgets in the file-system library's folder, which is ours here.
+    QVERIFY2(pasted.first().startsWith(pastedDir.path() + QLatin1String("/ChatEdit/")), qPrintable(pasted.first()));
+    QVERIFY(pasted.first().endsWith(QLatin1String(".jpg")));
+
+    QTest::keyClick(compose, Qt::Key_Return, Qt::ControlModifier);
+    auto *card = qobject_cast<ImageCardControl *>(window->historyView()->controls().last());
+    QVERIFY(card);
+    QCOMPARE(card->path(), pasted.first());
+    QCOMPARE(card->pictureSize(), image.size());
+    QTRY_VERIFY(card->card()->isVisible());
+}
+
 void tst_ChatDemo::thumbnailDoubleClickOpensViewer()
 {
     ChatComposeView *compose = window->composeView();
@@ -495,17 +540,12 @@ void tst_ChatDemo::pollCountsFollowClicks()
 
 void tst_ChatDemo::copyHistoryAsTextDescribesControls()
 {
-    QClipboard *clipboard = QApplication::clipboard();
-    std::unique_ptr<QMimeData> saved(new QMimeData);
-    if (const QMimeData *current = clipboard->mimeData()) {
-        for (const QString &format : current->formats())
-            saved->setData(format, current->data(format));
+    QString text;
+    {
+        const ClipboardKeeper keeper;
+        QTest::keyClick(window->composeView(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        text = QApplication::clipboard()->text();
     }
-
-    window->activateWindow();
-    QTest::keyClick(window->composeView(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    const QString text = clipboard->text();
-    clipboard->setMimeData(saved.release());
 
     const QList<ChatControl *> controls = window->historyView()->controls();
     QVERIFY(controls.size() >= 5);
