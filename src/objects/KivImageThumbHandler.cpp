@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,6 +39,45 @@ bool isRemoteName(const QString &name)
         && (name.at(1) == QLatin1Char('/') || name.at(1) == QLatin1Char('\\')))
         return true;
     return !QUrl(name, QUrl::TolerantMode).host(QUrl::FullyDecoded).isEmpty();
+}
+
+QSize scaledToFit(const QSize &size, double maxSide)
+{
+    const double scale = scaleToFit(size, maxSide);
+    return QSizeF(size.width() * scale, size.height() * scale).toSize();
+}
+
+// Reads the picture already reduced where the format can decode at a reduced
+// size (JPEG at 1/8 to 7/8, PNG row by row), so that neither the time nor the
+// memory of the full picture is spent. The size comes from the header, and the
+// result has exactly the size the scale rule gives the picture.
+QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
+{
+    // Decoded at four times the thumbnail's size, then smoothly scaled: a reduced
+    // decode straight to the thumbnail's size rounds small pictures visibly
+    // differently from scaling the whole picture (about 30 dB apart instead of 40).
+    constexpr int DecodeFactor = 4;
+    const QSize full = reader->size();
+    if (fullSize)
+        *fullSize = full;
+    if (full.isValid() && !full.isEmpty()) {
+        const QSize target = scaledToFit(full, maxSide);
+        // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
+        // a null image, and a picture that fits is read as it is.
+        if (target != full && !target.isEmpty()) {
+            const QSize decoded = target * DecodeFactor;
+            if (decoded.width() < full.width() && decoded.height() < full.height())
+                reader->setScaledSize(decoded);
+            QImage picture = reader->read();
+            if (!picture.isNull())
+                picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return picture;
+        }
+    }
+    const QImage picture = reader->read();
+    if (fullSize && !full.isValid())
+        *fullSize = picture.size();
+    return picture;
 }
 
 QString resolveHighDpiName(const QString &name, double ratio)
@@ -105,13 +146,21 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     const QVariant cached = kivDocument ? kivDocument->cachedResource(QTextDocument::ImageResource, url)
                                         : doc->resource(QTextDocument::ImageResource, url);
     QImage picture;
-    if (cached.userType() == QMetaType::QImage)
+    if (cached.userType() == QMetaType::QImage) {
         picture = cached.value<QImage>();
-    else if (cached.userType() == QMetaType::QByteArray)
-        picture.loadFromData(cached.toByteArray());
+    } else if (cached.userType() == QMetaType::QByteArray) {
+        QByteArray bytes = cached.toByteArray();
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        picture = readFitted(&reader, maxThumbSide, nullptr);
+    }
 
-    if (picture.isNull() && !picture.load(format.name()))
-        return placeholderImage();
+    if (picture.isNull()) {
+        QImageReader reader(format.name());
+        picture = readFitted(&reader, maxThumbSide, nullptr);
+        if (picture.isNull())
+            return placeholderImage();
+    }
 
     const double scale = thumbnailScale(picture.size());
     const QSize size = QSizeF(picture.width() * scale, picture.height() * scale).toSize();
@@ -131,8 +180,11 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     if (QFile::exists(path))
         name = QUrl::fromLocalFile(path).toLocalFile();
 
-    const QImage image(name);
-    if (image.isNull())
+    // Only whether the picture can be read, and its size: a reduced decode
+    // answers both without decoding the full picture.
+    QImageReader reader(name);
+    QSize fullSize;
+    if (readFitted(&reader, MaxThumbSide, &fullSize).isNull())
         return;
 
     const QTextCharFormat saved = cursor->charFormat();
@@ -144,7 +196,7 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     format.clearProperty(KivOleControlFormat::OleControl);
     format.setName(name);
     // Stored so the view can tell how much the thumbnail is reduced.
-    format.setZoomScale(scaleToFit(image.size(), MaxThumbSide));
+    format.setZoomScale(scaleToFit(fullSize, MaxThumbSide));
     cursor->insertImage(format);
     cursor->setCharFormat(saved);
 }
