@@ -128,7 +128,8 @@ bool KivSystemLoaderLayer::isPlainFileName(const std::wstring &name)
     // An embedded NUL would make the system load a shorter name than the one checked.
     if (name.find_first_of(std::wstring(L"/\\\0", 3)) != std::wstring::npos)
         return false;
-    if (name.find(L"..") != std::wstring::npos)
+    // "." names the folder itself, ".." its parent.
+    if (name == L"." || name.find(L"..") != std::wstring::npos)
         return false;
 #ifdef _WIN32
     // "C:x.dll" is relative to the current folder of drive C.

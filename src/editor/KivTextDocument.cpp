@@ -1,7 +1,11 @@
 #include "KivTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
@@ -9,9 +13,58 @@
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
+#include "objects/KivPictureReader.h"
 #include "views/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
+
+namespace {
+
+// The file QTextDocument::loadResource reads for name, resolved the way it
+// resolves it: against the document's own URL, or the working directory.
+QString localFileOf(const QUrl &name, const QString &documentUrl)
+{
+    QUrl resourceUrl = name;
+    if (name.isRelative()) {
+        const QUrl currentUrl(documentUrl);
+        if (!(currentUrl.isRelative()
+              || (currentUrl.scheme() == QLatin1String("file")
+                  && !QFileInfo(currentUrl.toLocalFile()).isAbsolute()))
+            || (name.hasFragment() && name.path().isEmpty())) {
+            resourceUrl = currentUrl.resolved(name);
+        } else {
+            const QFileInfo current(currentUrl.toLocalFile());
+            if (current.exists())
+                resourceUrl = QUrl::fromLocalFile(current.absolutePath() + QDir::separator()).resolved(name);
+            else if (currentUrl.isEmpty())
+                resourceUrl.setScheme(QStringLiteral("file"));
+        }
+    }
+    return resourceUrl.toLocalFile();
+}
+
+// The payload of a data: URL, decoded as QTextDocument decodes it.
+bool dataUrlPayload(const QUrl &url, QByteArray *payload)
+{
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0 || !url.host().isEmpty())
+        return false;
+    QByteArray data = QByteArray::fromPercentEncoding(url.url(QUrl::FullyEncoded | QUrl::RemoveScheme).toLatin1());
+    const int comma = data.indexOf(',');
+    if (comma < 0)
+        return false;
+    *payload = data.mid(comma + 1);
+    if (data.left(comma).trimmed().toLower().endsWith(";base64"))
+        *payload = QByteArray::fromBase64(*payload);
+    return true;
+}
+
+bool isAcceptablePicture(QIODevice *device)
+{
+    QImageReader reader(device);
+    return KivPictureReader::checkedSize(reader).isValid();
+}
+
+} // namespace
 
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
@@ -61,6 +114,36 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     // picture beside it for the document's life.
     if (lookingUpCacheOnly)
         return QVariant();
+
+    // Pasted or received HTML names images, style sheets and backgrounds: none
+    // of them is read from another host. A refusal is not cached, so nothing is
+    // kept for such a name and nothing is ever asked of that host.
+    if (KivPictureReader::isRemoteUrl(name))
+        return QVariant();
+    const QString file = localFileOf(name, metaInformation(DocumentUrl));
+    if (!file.isEmpty()) {
+        if (KivPictureReader::isRemoteName(file))
+            return QVariant();
+        // A FIFO would block the open and a device would never end: of what
+        // exists, only regular files are read.
+        if (QFileInfo::exists(file) && !KivPictureReader::isRegularFile(file))
+            return QVariant();
+        // The standard loader decodes a picture whole: its header is read first.
+        if (type == ImageResource && QFileInfo::exists(file)) {
+            QFile picture(file);
+            if (!picture.open(QIODevice::ReadOnly) || !isAcceptablePicture(&picture))
+                return QVariant();
+        }
+    } else if (type == ImageResource) {
+        QByteArray payload;
+        if (dataUrlPayload(name, &payload)) {
+            QBuffer picture(&payload);
+            if (!picture.open(QIODevice::ReadOnly) || !isAcceptablePicture(&picture))
+                return QVariant();
+        }
+    }
+    // Local files keep the standard behaviour: the text edit's own loader
+    // first, then the file, cached by the document.
     return QTextDocument::loadResource(type, name);
 }
 

@@ -13,6 +13,7 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
+#include "objects/KivPictureReader.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ double scaleToFit(const QSize &size, double maxSide)
     return scale >= 1.0 ? 1.0 : scale;
 }
 
-// Names that lead to another host: UNC paths in either slash spelling and URLs
-// with a host. They are never read, not even to test for a file's existence.
-bool isRemoteName(const QString &name)
-{
-    if (name.size() >= 2 && (name.at(0) == QLatin1Char('/') || name.at(0) == QLatin1Char('\\'))
-        && (name.at(1) == QLatin1Char('/') || name.at(1) == QLatin1Char('\\')))
-        return true;
-    return !QUrl(name, QUrl::TolerantMode).host(QUrl::FullyDecoded).isEmpty();
-}
-
 QSize scaledToFit(const QSize &size, double maxSide)
 {
     const double scale = scaleToFit(size, maxSide);
@@ -57,26 +48,25 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
     // decode straight to the thumbnail's size rounds small pictures visibly
     // differently from scaling the whole picture (about 30 dB apart instead of 40).
     constexpr int DecodeFactor = 4;
-    const QSize full = reader->size();
+    // Raster formats within the pixel limit only, told from the header before
+    // anything is decoded: an SVG could read further files, a small file can
+    // declare a picture of gigabytes.
+    const QSize full = KivPictureReader::checkedSize(*reader);
+    if (!full.isValid())
+        return QImage();
     if (fullSize)
         *fullSize = full;
-    if (full.isValid() && !full.isEmpty()) {
-        const QSize target = scaledToFit(full, maxSide);
-        // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
-        // a null image, and a picture that fits is read as it is.
-        if (target != full && !target.isEmpty()) {
-            const QSize decoded = target * DecodeFactor;
-            if (decoded.width() < full.width() && decoded.height() < full.height())
-                reader->setScaledSize(decoded);
-            QImage picture = reader->read();
-            if (!picture.isNull())
-                picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return picture;
-        }
-    }
-    const QImage picture = reader->read();
-    if (fullSize && !full.isValid())
-        *fullSize = picture.size();
+    const QSize target = scaledToFit(full, maxSide);
+    // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
+    // a null image, and a picture that fits is read as it is.
+    if (target == full || target.isEmpty())
+        return reader->read();
+    const QSize decoded = target * DecodeFactor;
+    if (decoded.width() < full.width() && decoded.height() < full.height())
+        reader->setScaledSize(decoded);
+    QImage picture = reader->read();
+    if (!picture.isNull())
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
 
@@ -130,7 +120,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     if (name.isEmpty())
         return placeholderImage();
     // Checked before the "@2x" lookup, which would otherwise touch the other host.
-    if (isRemoteName(name))
+    if (KivPictureReader::isRemoteName(name))
         return placeholderImage();
     if (name.startsWith(QLatin1String(":/")))
         name.prepend(QLatin1String("qrc"));
@@ -155,12 +145,13 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
         picture = readFitted(&reader, maxThumbSide, nullptr);
     }
 
-    if (picture.isNull()) {
+    // Opened only when it is a regular file: a FIFO would block the open.
+    if (picture.isNull() && KivPictureReader::isRegularFile(format.name())) {
         QImageReader reader(format.name());
         picture = readFitted(&reader, maxThumbSide, nullptr);
-        if (picture.isNull())
-            return placeholderImage();
     }
+    if (picture.isNull())
+        return placeholderImage();
 
     const double scale = thumbnailScale(picture.size());
     const QSize size = QSizeF(picture.width() * scale, picture.height() * scale).toSize();
@@ -174,11 +165,13 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
 
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
-    if (isRemoteName(path))
+    if (KivPictureReader::isRemoteName(path))
         return;
     QString name = path;
     if (QFile::exists(path))
         name = QUrl::fromLocalFile(path).toLocalFile();
+    if (!KivPictureReader::isRegularFile(name))
+        return;
 
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.

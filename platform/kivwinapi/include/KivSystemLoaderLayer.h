@@ -12,7 +12,7 @@
  * the widget library and of every component library), then in the
  * application's folder, then through the system's default search of a bare
  * file name; never in the current working directory. A name that is empty or
- * holds a path ("/", "\", "..") fails like a missing library with
+ * holds a path ("/", "\", "..") or is "." fails like a missing library with
  * ErrorFileNotFound and no text. Elsewhere than on Windows "X.dll" is the
  * file "libX.so"; any other name is the file name as it is.
  *

@@ -1,0 +1,112 @@
+#include "KivPictureReader.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<qint64> pixelLimit{KivPictureReader::DefaultMaxPixels};
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// "//host/share", "\\host\share" and the mixed spellings all name a share on
+// Windows; nothing may even test such a name for existence.
+bool startsWithTwoSeparators(const QString &name)
+{
+    return name.size() >= 2 && isSeparator(name.at(0)) && isSeparator(name.at(1));
+}
+
+} // namespace
+
+qint64 KivPictureReader::maxPixels()
+{
+    return pixelLimit.load();
+}
+
+void KivPictureReader::setMaxPixels(qint64 pixels)
+{
+    pixelLimit.store(pixels > 0 ? pixels : DefaultMaxPixels);
+}
+
+bool KivPictureReader::isRemoteName(const QString &name)
+{
+    if (startsWithTwoSeparators(name))
+        return true;
+    // A name is turned into a URL and back on its way to a file: "%5C%5Chost"
+    // becomes "\\host" there.
+    if (name.contains(QLatin1Char('%'))
+        && startsWithTwoSeparators(QUrl::fromPercentEncoding(name.toUtf8())))
+        return true;
+    return isRemoteUrl(QUrl(name, QUrl::TolerantMode));
+}
+
+bool KivPictureReader::isRemoteUrl(const QUrl &url)
+{
+    if (!url.host(QUrl::FullyDecoded).isEmpty())
+        return true;
+    // "file:////host/x" has no host, but its file is "//host/x".
+    if (startsWithTwoSeparators(url.path(QUrl::FullyDecoded)))
+        return true;
+    return url.isLocalFile() && startsWithTwoSeparators(url.toLocalFile());
+}
+
+bool KivPictureReader::isRegularFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool KivPictureReader::isRasterFormat(const QByteArray &format)
+{
+    static const char *const formats[] = {"bmp", "cur", "gif", "icns", "ico", "jpeg", "jpg", "pbm", "pgm",
+                                          "png", "ppm", "tga", "tif", "tiff", "wbmp", "webp", "xbm", "xpm"};
+    const QByteArray lower = format.toLower();
+    for (const char *raster : formats) {
+        if (lower == raster)
+            return true;
+    }
+    return false;
+}
+
+QSize KivPictureReader::checkedSize(QImageReader &reader)
+{
+    // The suffix says nothing: a file "a.png" may hold SVG.
+    reader.setDecideFormatFromContent(true);
+    if (!isRasterFormat(reader.format()))
+        return QSize();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QSize();
+    if (qint64(size.width()) * qint64(size.height()) > maxPixels())
+        return QSize();
+    return size;
+}
+
+QImage KivPictureReader::readFile(const QString &path)
+{
+    if (isRemoteName(path) || !isRegularFile(path))
+        return QImage();
+    QImageReader reader(path);
+    if (!checkedSize(reader).isValid())
+        return QImage();
+    return reader.read();
+}
+
+QImage KivPictureReader::readData(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    if (!checkedSize(reader).isValid())
+        return QImage();
+    return reader.read();
+}

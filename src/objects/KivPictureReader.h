@@ -1,0 +1,74 @@
+#ifndef KIVPICTUREREADER_H
+#define KIVPICTUREREADER_H
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QByteArray;
+class QImageReader;
+class QUrl;
+
+/**
+ * Reads pictures that may come from anyone (pasted HTML, images received from
+ * peers, names typed by a user) so that none of them can reach another host,
+ * block the GUI thread or exhaust memory:
+ *
+ * - names that lead to another host are never opened: UNC paths in either
+ *   slash spelling, also percent-encoded, and URLs with a host;
+ * - only regular files are opened: a FIFO would block the open, a device
+ *   would never end;
+ * - only raster formats are decoded, whatever the file name says: SVG and
+ *   the like can make the decoder read further files;
+ * - a picture whose header declares more than maxPixels() pixels is refused
+ *   before anything of it is decoded.
+ */
+class KivPictureReader
+{
+public:
+    KivPictureReader() = delete;
+
+    /** The default of maxPixels(): 100 megapixels, some 400 MB once decoded. */
+    static constexpr qint64 DefaultMaxPixels = 100 * 1000 * 1000;
+
+    /** The largest picture, in pixels (width times height), that is decoded. */
+    static qint64 maxPixels();
+    /** Sets maxPixels() for the whole process; 0 or less puts the default back. */
+    static void setMaxPixels(qint64 pixels);
+
+    /**
+     * Whether @p name (a file name or a URL) leads to another host: it begins
+     * with two slashes or backslashes in any mix, also once percent-decoded,
+     * or it is a URL with a host, or a file URL whose file is such a name.
+     */
+    static bool isRemoteName(const QString &name);
+    /** Whether @p url leads to another host; see isRemoteName(). */
+    static bool isRemoteUrl(const QUrl &url);
+
+    /** Whether @p path names a regular file (after symbolic links); false for folders, FIFOs, devices. */
+    static bool isRegularFile(const QString &path);
+
+    /** Whether @p format (as QImageReader names it) is a raster format that references no other file. */
+    static bool isRasterFormat(const QByteArray &format);
+
+    /**
+     * Checks the picture that @p reader, whose device or file name is set, is
+     * about to decode: the content decides the format, which must be a raster
+     * format, and the size its header declares must be known and within
+     * maxPixels(). Returns that size, or an invalid size when the picture must
+     * not be decoded. Only the header is read.
+     */
+    static QSize checkedSize(QImageReader &reader);
+
+    /**
+     * The picture in the file @p path, or a null image when the name leads to
+     * another host, the file is no regular file, no raster picture, too large
+     * or unreadable.
+     */
+    static QImage readFile(const QString &path);
+
+    /** The picture in @p data, or a null image as for readFile(). */
+    static QImage readData(const QByteArray &data);
+};
+
+#endif // KIVPICTUREREADER_H
