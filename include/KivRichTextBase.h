@@ -6,8 +6,10 @@
 
 #include "kivrichtextedit_export.h"
 
+class KivDocumentHitTest;
 class KivTextDocument;
 class QMimeData;
+class QMouseEvent;
 
 /**
  * A rich text edit with a document of the library's own.
@@ -62,6 +64,14 @@ protected:
     /** Lays the document out again. */
     void relayoutDocument();
 
+    /**
+     * Hands a mouse move to QTextEdit::mouseMoveEvent(). A move without the left
+     * button that QTextEdit would answer with nothing (no interactive links, no
+     * list markers, no input method text) is not handed on: QTextEdit looks at
+     * every block of the document for a marker under the mouse.
+     */
+    void textEditMouseMoveEvent(QMouseEvent *e);
+
     void focusInEvent(QFocusEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -89,6 +99,9 @@ protected:
 
     /** The document this widget created; the views insert objects through it. */
     KivTextDocument *textDocument;
+
+private:
+    KivDocumentHitTest *hitTest;
 };
 
 #endif // KIVRICHTEXTBASE_H

@@ -68,6 +68,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
+    /**
+     * The move handling of this view, for @p position, the document position
+     * under the mouse (-1 for none), and @p format, the character format there,
+     * looked up once by whichever handler got the event first.
+     */
+    void mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format);
+
     /** A button was pressed on the thumbnail of image file @p path. Does nothing here. */
     virtual void imageThumbClickEvent(const QString &path);
     /** The thumbnail of image file @p path was double-clicked. Does nothing here. */

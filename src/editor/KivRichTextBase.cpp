@@ -3,11 +3,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRegExp>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include "editor/KivDocumentHitTest.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
 
@@ -151,6 +153,7 @@ QString plainTextOfDeepHtml(const QString &html)
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     : QTextEdit(parent)
     , textDocument(new KivTextDocument(this, oleControlsOnly))
+    , hitTest(new KivDocumentHitTest(this))
 {
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -176,8 +179,9 @@ int KivRichTextBase::cursorPositionFromPoint(QPoint &pt)
 {
     // Exact accuracy: a point beside or below the text hits nothing, unlike
     // cursorForPosition(), which snaps to the nearest character.
+    // Qt's own answer, found without walking the whole history.
     const QPointF docPoint(pt.x() + horizontalScrollBar()->value(), pt.y() + verticalScrollBar()->value());
-    return document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+    return hitTest->exactHit(document(), docPoint);
 }
 
 QTextFormat KivRichTextBase::formatFromPosition(int pos)
@@ -189,6 +193,21 @@ QTextFormat KivRichTextBase::formatFromPosition(int pos)
             return fragment.charFormat();
     }
     return QTextCharFormat();
+}
+
+void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
+{
+    // Without the left button QTextEdit only reports links when they are
+    // interactive, passes the move to an input method's text being composed, and
+    // looks for a list marker under the mouse: where none of these can be found
+    // it does nothing, after a walk through every block.
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    if (!(e->buttons() & Qt::LeftButton) && flags != Qt::NoTextInteraction
+        && !(flags & Qt::LinksAccessibleByMouse) && !hitTest->hasListMarkers(document())
+        && textCursor().block().layout()->preeditAreaText().isEmpty()) {
+        return;
+    }
+    QTextEdit::mouseMoveEvent(e);
 }
 
 void KivRichTextBase::relayoutDocument()

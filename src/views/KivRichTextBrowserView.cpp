@@ -72,8 +72,13 @@ void KivRichTextBrowserView::mouseDoubleClickEvent(QMouseEvent *e)
 
 void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
 {
-    viewport()->setCursor(QCursor(isLinkAt(e->pos()) ? Qt::PointingHandCursor : Qt::ArrowCursor));
-    KivRichTextEditView::mouseMoveEvent(e);
+    // One lookup serves the link test here and the thumbnail hover of the edit view.
+    QPoint pt = e->pos();
+    const int position = cursorPositionFromPoint(pt);
+    const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
+    const bool onLink = position >= 0 && KivLinkTextFormat(format).isValid();
+    viewport()->setCursor(QCursor(onLink ? Qt::PointingHandCursor : Qt::ArrowCursor));
+    mouseMoveAt(e, position, format);
 }
 
 void KivRichTextBrowserView::resizeEvent(QResizeEvent *e)

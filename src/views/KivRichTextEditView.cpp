@@ -98,17 +98,23 @@ void KivRichTextEditView::mouseMoveEvent(QMouseEvent *e)
 {
     QPoint pt = e->pos();
     const int position = cursorPositionFromPoint(pt);
+    // The format matters only on arrival at another character.
+    const bool arrived = position >= 0 && position != lastHoverPosition;
+    mouseMoveAt(e, position, arrived ? formatFromPosition(position) : QTextFormat());
+}
+
+void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format)
+{
     if (position < 0) {
         // lastHoverPosition is kept on purpose: going out to empty space and
         // straight back onto the same thumbnail is not a new arrival.
         QToolTip::hideText();
     } else if (position != lastHoverPosition) {
-        const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid())
             Q_EMIT imageThumbHoverd(format, e->pos());
         lastHoverPosition = position;
     }
-    QTextEdit::mouseMoveEvent(e);
+    textEditMouseMoveEvent(e);
 }
 
 void KivRichTextEditView::resizeEvent(QResizeEvent *e)
