@@ -6,9 +6,11 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # What building, testing and the demo need.
-PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core
+PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core libqt5svg5
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
+# Seconds each fuzz target runs in make fuzz; they all run at once.
+FUZZ_SECONDS ?= 600
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -22,7 +24,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure build test demo sanitize clean
+.PHONY: all deps configure build test demo sanitize fuzz clean
 
 all: build
 
@@ -55,5 +57,14 @@ sanitize: deps
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# The fuzz targets (tests/fuzz), built with clang, libFuzzer and the sanitizers in
+# build-fuzz/, all run at once for FUZZ_SECONDS each; a crash, leak, hang or
+# memory blow-up fails the run. Findings land in build-fuzz/fuzz/artifacts/.
+fuzz: deps
+	$(call install_packages,$(SANITIZE_PACKAGES))
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-fuzz

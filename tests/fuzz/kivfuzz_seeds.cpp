@@ -1,0 +1,207 @@
+// Writes the seed corpora of the fuzz targets: real copies out of a compose
+// view, pictures in the formats Qt reads, names and strings that sit on the
+// edges the targets look at. Usage: kivfuzz_seeds <folder>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTextCursor>
+
+#include "KivRichTextBase.h"
+#include "KivRichTextEditView.h"
+
+#include <memory>
+
+namespace {
+
+class CopyView : public KivRichTextEditView
+{
+    Q_OBJECT
+public:
+    using KivRichTextEditView::KivRichTextEditView;
+    using KivRichTextBase::createMimeDataFromSelection;
+};
+
+QDir outFolder;
+
+void write(const QString &target, const QString &name, const QByteArray &bytes)
+{
+    outFolder.mkpath(target);
+    QFile file(outFolder.filePath(target + QLatin1Char('/') + name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QByteArray withByte(char first, const QByteArray &rest)
+{
+    return QByteArray(1, first) + rest;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage picture(int width, int height, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(0, 0, 0, 0) : QColor(Qt::white));
+    QPainter painter(&image);
+    painter.setBrush(QColor(200, 40, 40, 180));
+    painter.drawEllipse(QRect(0, 0, width, height));
+    painter.end();
+    return image;
+}
+
+// A PNG whose header declares a picture far larger than its few bytes.
+QByteArray hugeDeclaredPng()
+{
+    QByteArray png = encoded(picture(4, 4, false), "png");
+    // IHDR's width and height follow the signature and the chunk header.
+    const char big[] = {0x00, 0x00, 0x4e, 0x20};
+    png.replace(16, 4, big, 4);
+    png.replace(20, 4, big, 4);
+    return png;
+}
+
+void pasteSeeds(const QString &pngPath)
+{
+    CopyView view;
+    view.resize(300, 200);
+    const QStringList documents = {
+        QStringLiteral("<p>Hello <b>bold</b> <i style=\"color:red\">styled</i></p><p>second</p>"),
+        QStringLiteral("<ul><li>one</li><li>two<ul><li>nested</li></ul></li></ul>"),
+        QStringLiteral("<table border=1><tr><td>a</td><td><table><tr><td>inner</td></tr></table></td></tr></table>"),
+        QStringLiteral("<p>link <a href=\"https://example.org/x\">there</a></p>"),
+        QStringLiteral("<p>picture <img src=\"%1\"> after</p>").arg(pngPath),
+        QStringLiteral("<h1>Title</h1><pre>code\n  indented</pre><blockquote>quote</blockquote>"),
+    };
+    int n = 0;
+    for (const QString &html : documents) {
+        view.setHtml(html);
+        view.selectAll();
+        std::unique_ptr<QMimeData> mime(view.createMimeDataFromSelection());
+        const QByteArray internal = mime->data(QString::fromLatin1(KivRichTextBase::MessageEditMimeType));
+        write(QStringLiteral("paste"), QStringLiteral("copy-%1").arg(n), withByte(0x01, internal));
+        write(QStringLiteral("paste"), QStringLiteral("html-%1").arg(n), withByte(0x02, mime->html().toUtf8()));
+        write(QStringLiteral("paste"), QStringLiteral("text-%1").arg(n), withByte(0x04, mime->text().toUtf8()));
+        ++n;
+    }
+    // Names and backgrounds of another host, which must never be read.
+    const QByteArray remote =
+        "<p style=\"background-image:url(//host/share/bg.png)\">x<img src=\"\\\\host\\share\\a.png\">"
+        "<img src=\"file://host/share/b.png\"><img src=\"file:////host/c.png\"><img src=\"%5C%5Chost%5Cd.png\">"
+        "<link rel=\"stylesheet\" href=\"//host/share/s.css\"><table background=\"FILE://host/t.png\"><tr><td>t"
+        "</td></tr></table></p>";
+    write(QStringLiteral("paste"), QStringLiteral("remote-internal"), withByte(0x01, remote));
+    write(QStringLiteral("paste"), QStringLiteral("remote-html"), withByte(0x02, remote));
+    write(QStringLiteral("paste"), QStringLiteral("deep-tables"),
+          withByte(0x01, QByteArray("<table><tr><td>").repeated(12) + "x"));
+    write(QStringLiteral("paste"), QStringLiteral("object-chars"), withByte(0x04, "a\xef\xbf\xbc" "b\xef\xbf\xbc"));
+    write(QStringLiteral("paste"), QStringLiteral("invalid-utf8"), withByte(0x01, "<p>\xc3\x28\xa0\xa1\xed\xa0\x80\xf8\x88\x80\x80\x80</p>"));
+    write(QStringLiteral("paste"), QStringLiteral("image-png"), withByte(0x08, encoded(picture(40, 30, true), "png")));
+    write(QStringLiteral("paste"), QStringLiteral("image-raw"), withByte(0x18, QByteArray("\x20\x10\x03rawpixels")));
+    write(QStringLiteral("paste"), QStringLiteral("image-and-internal"), withByte(0x09, "<p>internal wins</p>"));
+    write(QStringLiteral("paste"), QStringLiteral("read-only"), withByte(0x27, "<p>ignored</p>"));
+}
+
+void thumbnailSeeds()
+{
+    const QImage wide = picture(200, 50, false);
+    const QImage small = picture(20, 30, true);
+    const struct {
+        const char *name;
+        char mode;
+        QByteArray bytes;
+    } seeds[] = {
+        {"png-cache", 0x00, encoded(wide, "png")},
+        {"png-file", 0x01, encoded(small, "png")},
+        {"jpeg-file", 0x05, encoded(wide, "jpg")},
+        {"bmp-both", 0x0e, encoded(small, "bmp")},
+        {"ppm-insert", 0x1b, encoded(wide, "ppm")},
+        {"xpm-file", 0x15, encoded(small, "xpm")},
+        {"ico-cache", 0x1c, encoded(small, "ico")},
+        {"gif-file", 0x09, QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")},
+        {"huge-declared-png", 0x01, hugeDeclaredPng()},
+        {"one-row-png", 0x03, encoded(picture(1000, 1, false), "png")},
+        {"svg-as-png", 0x01,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" "
+         "height=\"10\"><image xlink:href=\"//host/share/a.png\" width=\"10\" height=\"10\"/></svg>"},
+        {"truncated-jpeg", 0x07, encoded(wide, "jpg").left(300)},
+        {"empty", 0x01, QByteArray()},
+    };
+    for (const auto &seed : seeds)
+        write(QStringLiteral("thumbnail"), QString::fromLatin1(seed.name), withByte(seed.mode, seed.bytes));
+}
+
+void htmlCleanSeeds()
+{
+    const QByteArray seeds[] = {
+        "<p style=\"color:red\">a</p><span STYLE=\"font-weight:600\">b</span>",
+        "<p style='single'>kept</p><style>p{}</style>",
+        "stystyle=\"a\"le=\"b\"",
+        "style=\"unterminated <b>",
+        "a\xef\xbf\xbc" "b\xef\xbf\xbc\xef\xbf\xbc",
+        "<img src=\"x.png\" style=\"width:10px\">\xef\xbf\xbc",
+    };
+    int n = 0;
+    for (const QByteArray &seed : seeds)
+        write(QStringLiteral("htmlclean"), QStringLiteral("seed-%1").arg(n++), withByte(0x00, seed));
+    const QString utf16 = QStringLiteral("<b style=\"x\">\uFFFC</b>");
+    write(QStringLiteral("htmlclean"), QStringLiteral("utf16"),
+          withByte(0x01, QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)));
+}
+
+void registrySeeds()
+{
+    const char *const names[] = {
+        "kivmiscutil.dll@KivUtils.UrlHelper",
+        "kivmiscutil.dll@Another.Component",
+        "kivfuzzempty.dll@Nothing",
+        "@starts.with.at",
+        "no-at-sign",
+        "../kivmiscutil.dll@KivUtils.UrlHelper",
+        "//host/share/x.dll@c",
+        "\\\\host\\share\\x.dll@c",
+        "C:x.dll@c",
+        "libc.so.6@c",
+        "a.dll@b@c",
+    };
+    int n = 0;
+    for (const char *name : names)
+        write(QStringLiteral("registry"), QStringLiteral("name-%1").arg(n++), withByte(0x00, name));
+    const QString wide = QStringLiteral("kivmiscutil.dll@KivUtils.UrlHelper");
+    write(QStringLiteral("registry"), QStringLiteral("utf16"),
+          withByte(0x01, QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        qWarning("usage: kivfuzz_seeds <folder>");
+        return 2;
+    }
+    outFolder = QDir(QString::fromLocal8Bit(argv[1]));
+    outFolder.mkpath(QStringLiteral("."));
+    const QString png = outFolder.absoluteFilePath(QStringLiteral("seed-picture.png"));
+    picture(120, 80, false).save(png);
+    pasteSeeds(png);
+    thumbnailSeeds();
+    htmlCleanSeeds();
+    registrySeeds();
+    return 0;
+}
+
+#include "kivfuzz_seeds.moc"
