@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include "editor/KivDocumentHitTest.h"
+#include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
 
@@ -20,6 +21,22 @@ const QRegExp &styleAttributeExpression()
 {
     static const QRegExp expression(QStringLiteral("style=\"[^><\"]*\""), Qt::CaseInsensitive);
     return expression;
+}
+
+void removeStyleAttributes(QString &html)
+{
+    // A removal can join the text around it into a new attribute
+    // ("stystyle=\"a\"le=\"b\""): repeated until none is left.
+    const QRegExp &expression = styleAttributeExpression();
+    while (html.contains(expression))
+        html.remove(expression);
+}
+
+QByteArray messageEditForm(const QString &standardHtml)
+{
+    QString html = standardHtml;
+    removeStyleAttributes(html);
+    return html.toUtf8();
 }
 
 QString messageEditMimeType()
@@ -111,7 +128,8 @@ bool nestsTooDeep(const QString &html, QString *flattened = nullptr)
         i = j + 1;
         if (name.isEmpty())
             continue;
-        if (flattened && isBlockElement(name))
+        // One break for a run of block tags, however deep they nest.
+        if (flattened && isBlockElement(name) && !flattened->endsWith(QLatin1String("<br>")))
             flattened->append(QLatin1String("<br>"));
         const bool table = name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
         if (closing) {
@@ -232,15 +250,11 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
 
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
-    QMimeData *data = QTextEdit::createMimeDataFromSelection();
     // The standard HTML keeps its styles for other applications; our own form
-    // drops them so that a paste takes on the formatting of the target.
-    if (data->hasHtml()) {
-        QString html = data->html();
-        removeHtmlStyleAttributes(html);
-        data->setData(messageEditMimeType(), html.toUtf8());
-    }
-    return data;
+    // drops them so that a paste takes on the formatting of the target. It is
+    // made from the HTML when first read, as QTextEdit makes its own forms.
+    return new KivSelectionMimeData(QTextEdit::createMimeDataFromSelection(), messageEditMimeType(),
+                                    &messageEditForm);
 }
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
@@ -292,11 +306,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
 
 void KivRichTextBase::removeHtmlStyleAttributes(QString &html) const
 {
-    // A removal can join the text around it into a new attribute
-    // ("stystyle=\"a\"le=\"b\""): repeated until none is left.
-    const QRegExp &expression = styleAttributeExpression();
-    while (html.contains(expression))
-        html.remove(expression);
+    removeStyleAttributes(html);
 }
 
 void KivRichTextBase::removeObjectReplacementChar(QString &text)
