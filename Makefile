@@ -24,7 +24,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure build test demo sanitize fuzz clean
+.PHONY: all deps configure build test demo sanitize fuzz bench clean
 
 all: build
 
@@ -65,6 +65,16 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every benchmark beside its stock-Qt baseline, measured in the same process, in a
+# Release build of its own; Google Benchmark's JSON goes to $(BENCH_BUILD)/results.json.
+BENCH_BUILD ?= $(BUILD)/bench
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+bench: deps
+	$(call install_packages,$(BENCH_PACKAGES))
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKIV_BUILD_EXAMPLES=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kivbench
+	$(BENCH_BUILD)/bin/kivbench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/results.json --benchmark_out_format=json
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

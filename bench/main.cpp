@@ -1,0 +1,33 @@
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "KivBenchInputs.h"
+#include "KivBenchReporter.h"
+
+void registerThumbnailBenchmarks();
+void registerHistoryBenchmarks();
+void registerCopyBenchmarks();
+
+int main(int argc, char **argv)
+{
+    // Widgets need an application before any benchmark runs; the offscreen
+    // platform keeps the figures free of a display server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    registerThumbnailBenchmarks();
+    registerHistoryBenchmarks();
+    registerCopyBenchmarks();
+
+    KivBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Widgets kept between benchmarks go before the application does.
+    KivBench::releaseAll();
+    benchmark::Shutdown();
+    return 0;
+}
