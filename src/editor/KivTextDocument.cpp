@@ -112,8 +112,12 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     // A thumbnail is made from its file once and replaces the picture in the
     // resources; the standard loader would keep a full-size pixmap of every
     // picture beside it for the document's life.
-    if (lookingUpCacheOnly)
-        return QVariant();
+    // The text edit, a client's subclass perhaps, may still supply the picture:
+    // only the standard file loading is left out.
+    if (lookingUpCacheOnly) {
+        auto *edit = qobject_cast<QTextEdit *>(parent());
+        return edit ? edit->loadResource(type, name) : QVariant();
+    }
 
     // Pasted or received HTML names images, style sheets and backgrounds: none
     // of them is read from another host. A refusal is not cached, so nothing is
