@@ -245,7 +245,12 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
     // until then they would stand where the old layout put them.
     textDocument->hideControls();
     QTextEdit::resizeEvent(e);
-    relayoutDocument();
+    // A text edit that wraps at its width has just laid the document out for the
+    // new width; a second pass would lay out exactly the same again.
+    const bool laidOut = lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap
+        && e->oldSize().width() != e->size().width();
+    if (!laidOut)
+        relayoutDocument();
 }
 
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
