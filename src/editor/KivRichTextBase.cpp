@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include "editor/KivDocumentHitTest.h"
+#include "editor/KivHtmlNesting.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
@@ -44,126 +45,33 @@ QString messageEditMimeType()
     return QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
 }
 
-// Qt's HTML import takes time that grows with the square of the nesting depth,
-// and its layout time doubles with every table nested in a table: HTML that
-// nests deeper than this is pasted as plain text, without Qt's parser.
-constexpr int MaxElementDepth = 256;
-constexpr int MaxTableDepth = 8;
+// Qt lays one change of the document out in one go, in a time that grows far
+// faster than the text beyond some megabytes (14 MB take minutes where 12 MB
+// take seconds): long text goes in by pieces, as one undo step.
+constexpr int PlainTextPiece = 1 << 20;
 
-bool isOneOf(const QStringRef &name, std::initializer_list<const char *> names)
+void insertTextInPieces(QTextCursor cursor, const QString &text)
 {
-    for (const char *candidate : names) {
-        if (name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Elements that hold nothing, or that the next one of their kind closes: they
-// add no depth however often they appear unclosed.
-bool addsNoDepth(const QStringRef &name)
-{
-    return isOneOf(name, {"area", "base", "br", "col", "colgroup", "dd", "dt", "embed", "hr", "img", "input",
-                          "li", "link", "meta", "option", "p", "param", "source", "tbody", "td", "tfoot", "th",
-                          "thead", "tr", "track", "wbr"});
-}
-
-bool isBlockElement(const QStringRef &name)
-{
-    return isOneOf(name, {"blockquote", "br", "dd", "div", "dt", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li",
-                          "ol", "p", "pre", "table", "tr", "ul"});
-}
-
-// Walks the tags of html once. With flattened given, also writes html with its
-// markup removed and every block-level tag turned into a line break.
-bool nestsTooDeep(const QString &html, QString *flattened = nullptr)
-{
-    int depth = 0;
-    int tables = 0;
-    bool tooDeep = false;
-    const int length = html.size();
-    int i = 0;
-    while (i < length) {
-        const QChar c = html.at(i);
-        if (c != QLatin1Char('<')) {
-            if (flattened)
-                flattened->append(c);
-            ++i;
-            continue;
+    int start = 0;
+    do {
+        int end = qMin(text.size(), start + PlainTextPiece);
+        if (end < text.size()) {
+            // Cut after a line break where there is one, never inside "\r\n"
+            // or a surrogate pair.
+            const int lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+            if (lineEnd > start)
+                end = lineEnd + 1;
+            else if (text.at(end - 1).isHighSurrogate() || text.at(end - 1) == QLatin1Char('\r'))
+                --end;
         }
-        if (html.midRef(i, 4) == QLatin1String("<!--")) {
-            const int end = html.indexOf(QLatin1String("-->"), i + 4);
-            i = end < 0 ? length : end + 3;
-            continue;
-        }
-        int j = i + 1;
-        const bool closing = j < length && html.at(j) == QLatin1Char('/');
-        if (closing)
-            ++j;
-        const int nameStart = j;
-        while (j < length && html.at(j).isLetterOrNumber())
-            ++j;
-        const QStringRef name = html.midRef(nameStart, j - nameStart);
-        const bool declaration = j < length && (html.at(j) == QLatin1Char('!') || html.at(j) == QLatin1Char('?'));
-        if (name.isEmpty() && !closing && !declaration) {
-            // "a < b" is text.
-            if (flattened)
-                flattened->append(c);
-            ++i;
-            continue;
-        }
-        QChar quote;
-        for (; j < length; ++j) {
-            const QChar t = html.at(j);
-            if (!quote.isNull()) {
-                if (t == quote)
-                    quote = QChar();
-            } else if (t == QLatin1Char('"') || t == QLatin1Char('\'')) {
-                quote = t;
-            } else if (t == QLatin1Char('>')) {
-                break;
-            }
-        }
-        const bool selfClosing = j < length && html.at(j - 1) == QLatin1Char('/');
-        i = j + 1;
-        if (name.isEmpty())
-            continue;
-        // One break for a run of block tags, however deep they nest.
-        if (flattened && isBlockElement(name) && !flattened->endsWith(QLatin1String("<br>")))
-            flattened->append(QLatin1String("<br>"));
-        const bool table = name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
-        if (closing) {
-            if (!addsNoDepth(name))
-                depth = qMax(0, depth - 1);
-            if (table)
-                tables = qMax(0, tables - 1);
-            continue;
-        }
-        if (isOneOf(name, {"script", "style", "title"})) {
-            // Their content is no markup.
-            const int end = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
-            i = end < 0 ? length : end;
-            continue;
-        }
-        if (selfClosing || addsNoDepth(name))
-            continue;
-        if (++depth > MaxElementDepth || (table && ++tables > MaxTableDepth)) {
-            tooDeep = true;
-            if (!flattened)
-                return true;
-        }
-    }
-    return tooDeep;
-}
-
-// The text of HTML that nests too deep for Qt's parser: the markup goes first,
-// then the parser only decodes entities and line breaks, which is quick.
-QString plainTextOfDeepHtml(const QString &html)
-{
-    QString flattened;
-    flattened.reserve(html.size());
-    nestsTooDeep(html, &flattened);
-    return QTextDocumentFragment::fromHtml(flattened).toPlainText();
+        if (start == 0)
+            cursor.beginEditBlock();
+        else
+            cursor.joinPreviousEditBlock();
+        cursor.insertText(text.mid(start, end - start));
+        cursor.endEditBlock();
+        start = end;
+    } while (start < text.size());
 }
 
 } // namespace
@@ -275,10 +183,10 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         removeObjectReplacementChar(html);
-        if (nestsTooDeep(html)) {
-            QString text = plainTextOfDeepHtml(html);
+        if (KivHtmlNesting::isTooDeep(html)) {
+            QString text = KivHtmlNesting::plainText(html);
             removeObjectReplacementChar(text);
-            textCursor().insertText(text);
+            insertTextInPieces(textCursor(), text);
         } else {
             textCursor().insertHtml(html);
         }
@@ -295,14 +203,15 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.
         const QString html = source->html();
-        QString text = nestsTooDeep(html) ? plainTextOfDeepHtml(html)
-                                          : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
+        QString text = KivHtmlNesting::isTooDeep(html)
+            ? KivHtmlNesting::plainText(html)
+            : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
         removeObjectReplacementChar(text);
-        textCursor().insertText(text);
+        insertTextInPieces(textCursor(), text);
     } else if (source->hasText()) {
         QString text = source->text();
         removeObjectReplacementChar(text);
-        textCursor().insertText(text);
+        insertTextInPieces(textCursor(), text);
     } else {
         return;
     }

@@ -105,6 +105,8 @@ void pasteSeeds(const QString &pngPath)
     write(QStringLiteral("paste"), QStringLiteral("remote-html"), withByte(0x02, remote));
     write(QStringLiteral("paste"), QStringLiteral("deep-tables"),
           withByte(0x01, QByteArray("<table><tr><td>").repeated(12) + "x"));
+    write(QStringLiteral("paste"), QStringLiteral("quoted-tables"),
+          withByte(0x01, QByteArray("<ta\"le><tr><td>< \"table\"><tr><td><tab&#108;e><tr><td>").repeated(5) + "x"));
     write(QStringLiteral("paste"), QStringLiteral("object-chars"), withByte(0x04, "a\xef\xbf\xbc" "b\xef\xbf\xbc"));
     write(QStringLiteral("paste"), QStringLiteral("invalid-utf8"), withByte(0x01, "<p>\xc3\x28\xa0\xa1\xed\xa0\x80\xf8\x88\x80\x80\x80</p>"));
     write(QStringLiteral("paste"), QStringLiteral("image-png"), withByte(0x08, encoded(picture(40, 30, true), "png")));

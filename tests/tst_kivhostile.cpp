@@ -1,0 +1,831 @@
+// Hostile inputs: what a chat client gets from strangers (pasted and received
+// HTML, pictures, links, names), each with the safe result it must have.
+
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QTimer>
+
+#include "KivFileAccessRecorder.h"
+#include "KivRichTextBase.h"
+#include "KivRichTextBrowserView.h"
+#include "KivRichTextEditView.h"
+#include "ObjBase.h"
+#include "editor/KivTextDocument.h"
+#include "objects/KivImageThumbHandler.h"
+#include "objects/KivPictureReader.h"
+#include "registry/KivComponentRegistry.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+const QString InternalType = QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
+const QChar ObjectChar = QChar::ObjectReplacementCharacter;
+
+class HostileView : public KivRichTextEditView
+{
+    Q_OBJECT
+public:
+    using KivRichTextEditView::KivRichTextEditView;
+    using KivRichTextBase::insertFromMimeData;
+    using KivRichTextBase::removeHtmlStyleAttributes;
+    KivTextDocument *ownDocument() const { return textDocument; }
+};
+
+class HostileBrowser : public KivRichTextBrowserView
+{
+    Q_OBJECT
+public:
+    using KivRichTextBrowserView::KivRichTextBrowserView;
+    using KivRichTextBase::insertFromMimeData;
+};
+
+// Receives what the desktop would open, for every scheme the tests use.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void handle(const QUrl &url) { opened << url; }
+};
+
+QImage placeholder()
+{
+    return QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+}
+
+QStringList imageNames(const QTextDocument *doc)
+{
+    QStringList names;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names << format.toImageFormat().name();
+        }
+    }
+    return names;
+}
+
+// Peak resident memory since the last resetPeakMemory(), in bytes.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+quint32 crc(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc(body));
+}
+
+// A complete, valid PNG of width x height black RGB pixels: a few MB on disk
+// for a picture of gigabytes once decoded.
+QByteArray blackPng(quint32 width, quint32 height)
+{
+    // 8 bits per sample, RGB, deflate, no filter method, no interlace.
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+
+    QByteArray compressed;
+    z_stream z = {};
+    deflateInit(&z, 1);
+    const QByteArray row(int(1 + 3 * width), '\0');
+    char buffer[1 << 16];
+    for (quint32 y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(buffer, int(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed)
+        + chunk("IEND", QByteArray());
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Watches a FIFO for a reader: a writer's non-blocking open succeeds only
+// while someone has it open for reading, and unblocks that reader.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QByteArray &path)
+        : m_path(path)
+        , m_thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool wasOpened() const { return m_opened; }
+
+private:
+    const QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+class tst_KivHostile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    // Measured first, while the process's peak memory is still small.
+    void hugePictureRefusedFromHeader_data();
+    void hugePictureRefusedFromHeader();
+
+    void networkImageNames_data();
+    void networkImageNames();
+    void networkResourcesInHtml_data();
+    void networkResourcesInHtml();
+    void localResourcesStillLoad();
+    void nonRasterContentNotDecoded_data();
+    void nonRasterContentNotDecoded();
+    void specialFilesAsImageNames_data();
+    void specialFilesAsImageNames();
+    void linkClicks_data();
+    void linkClicks();
+    void loadErrorBoxIsPlainText();
+    void deepHtml_data();
+    void deepHtml();
+    void hugePlainTextPaste();
+    void invalidUtf8InternalType_data();
+    void invalidUtf8InternalType();
+    void styleRemovalLeavesNoAttribute_data();
+    void styleRemovalLeavesNoAttribute();
+    void manyImagePastes();
+
+private:
+    QImage thumbnail(const QString &name);
+
+    HostileView *view = nullptr;
+    KivFileAccessRecorder *recorder = nullptr;
+    QTemporaryDir temp;
+    QByteArray savedTempRoot;
+    QMimeData *savedClipboard = nullptr;
+    UrlRecorder urls;
+};
+
+void tst_KivHostile::initTestCase()
+{
+    QVERIFY(temp.isValid());
+    savedTempRoot = qgetenv("KIV_TEMP_DIR");
+    qputenv("KIV_TEMP_DIR", QFile::encodeName(temp.filePath(QStringLiteral("root"))));
+    // Saved as data, not as the clipboard's own object, which the next set deletes.
+    savedClipboard = new QMimeData;
+    if (const QMimeData *current = QGuiApplication::clipboard()->mimeData()) {
+        for (const QString &format : current->formats())
+            savedClipboard->setData(format, current->data(format));
+    }
+    recorder = new KivFileAccessRecorder;
+}
+
+void tst_KivHostile::cleanupTestCase()
+{
+    delete recorder;
+    recorder = nullptr;
+    QGuiApplication::clipboard()->setMimeData(savedClipboard);
+    savedClipboard = nullptr;
+    if (savedTempRoot.isNull())
+        qunsetenv("KIV_TEMP_DIR");
+    else
+        qputenv("KIV_TEMP_DIR", savedTempRoot);
+}
+
+void tst_KivHostile::init()
+{
+    view = new HostileView;
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    recorder->clear();
+}
+
+void tst_KivHostile::cleanup()
+{
+    delete view;
+    view = nullptr;
+    KivPictureReader::setMaxPixels(0);
+}
+
+QImage tst_KivHostile::thumbnail(const QString &name)
+{
+    KivTextDocument *doc = view->ownDocument();
+    QTextImageFormat format;
+    format.setName(name);
+    return doc->imageHandler()->thumbnailImage(doc, format);
+}
+
+void tst_KivHostile::hugePictureRefusedFromHeader_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("default limit of 100 megapixels refuses 400 megapixels") << qint64(0) << true;
+    // The measurement itself: with the limit raised the same file is decoded.
+    QTest::newRow("limit raised to 500 megapixels decodes it") << qint64(500) * 1000 * 1000 << false;
+}
+
+void tst_KivHostile::hugePictureRefusedFromHeader()
+{
+    QFETCH(qint64, limit);
+    QFETCH(bool, refused);
+    const QString path = temp.filePath(QStringLiteral("huge.png"));
+    if (!QFileInfo::exists(path))
+        QVERIFY(writeFile(path, blackPng(20000, 20000)));
+    QVERIFY(QFileInfo(path).size() < 16 * 1024 * 1024);
+    QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
+    QCOMPARE(KivPictureReader::maxPixels(), KivPictureReader::DefaultMaxPixels);
+    KivPictureReader::setMaxPixels(limit);
+
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (before < 0)
+        QSKIP("no peak memory figure from /proc on this system");
+    const QImage thumb = thumbnail(path);
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    // The document's own loader, which style sheets and backgrounds go through:
+    // Qt's standard one decodes the whole picture.
+    const QVariant resource = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
+    const qint64 grown = peakMemory() - before;
+
+    if (refused) {
+        QCOMPARE(thumb, placeholder());
+        QVERIFY(imageNames(view->document()).isEmpty());
+        QVERIFY(!resource.isValid());
+        QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    } else {
+        QCOMPARE(thumb.size(), QSize(64, 64));
+        QCOMPARE(imageNames(view->document()), QStringList(path));
+        QVERIFY(resource.isValid());
+        QVERIFY2(grown > 1024 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    }
+}
+
+void tst_KivHostile::networkImageNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("two slashes") << QStringLiteral("//h/s/a.png");
+    QTest::newRow("two backslashes") << QStringLiteral("\\\\h\\s\\a.png");
+    QTest::newRow("slash and backslash") << QStringLiteral("/\\h\\s\\a.png");
+    QTest::newRow("file URL with a host") << QStringLiteral("file://h/s/a.png");
+    QTest::newRow("file URL with an empty host and a share path") << QStringLiteral("file:////h/x");
+    QTest::newRow("upper-case file URL") << QStringLiteral("FILE://h/x");
+    QTest::newRow("percent-encoded backslashes") << QStringLiteral("%5C%5Ch\\x");
+    QTest::newRow("percent-encoded slashes") << QStringLiteral("%2F%2Fh/x");
+    QTest::newRow("web address") << QStringLiteral("http://h/a.png");
+    QTest::newRow("share URL") << QStringLiteral("smb://h/s/a.png");
+}
+
+void tst_KivHostile::networkImageNames()
+{
+    QFETCH(QString, name);
+    KivTextDocument *doc = view->ownDocument();
+
+    QCOMPARE(thumbnail(name), placeholder());
+    QTextImageFormat format;
+    format.setName(name);
+    QCOMPARE(doc->imageHandler()->intrinsicSize(doc, 0, format), QSizeF(16, 16));
+    QTextCursor cursor(doc);
+    doc->insertImageThumb(&cursor, name);
+    QVERIFY(imageNames(doc).isEmpty());
+    QCOMPARE(KivPictureReader::readFile(name), QImage());
+    QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(name, QUrl::TolerantMode)).isValid());
+    // Not even a test for existence: no file name reached Qt's file system.
+    QCOMPARE(recorder->fileRequests(), QStringList());
+    QCOMPARE(recorder->networkAccesses(), QStringList());
+
+    // An image object of that name, laid out and painted like pasted content.
+    cursor.insertImage(format);
+    view->grab();
+    QCOMPARE(recorder->networkAccesses(), QStringList());
+}
+
+void tst_KivHostile::networkResourcesInHtml_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set in the compose view") << QStringLiteral("set");
+    QTest::newRow("set in the browser view") << QStringLiteral("browser");
+    QTest::newRow("pasted as the internal type") << QStringLiteral("internal");
+    QTest::newRow("pasted as HTML from another program") << QStringLiteral("html");
+    QTest::newRow("parsed as a fragment with the document as provider") << QStringLiteral("fragment");
+}
+
+void tst_KivHostile::networkResourcesInHtml()
+{
+    QFETCH(QString, how);
+    const QStringList names = {QStringLiteral("//h/s/a.png"), QStringLiteral("\\\\h\\s\\a.png"),
+                               QStringLiteral("file://h/s/a.png"), QStringLiteral("file:////h/x"),
+                               QStringLiteral("FILE://h/x"), QStringLiteral("%5C%5Ch\\x")};
+    QString html = QStringLiteral("<html><head>");
+    for (const QString &name : names)
+        html += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(name);
+    html += QStringLiteral("<style>@import url(%1);</style></head><body>").arg(names.first());
+    for (const QString &name : names) {
+        html += QStringLiteral("<p style=\"background-image:url(%1)\">x<img src=\"%1\"><a href=\"%1\">link</a></p>"
+                               "<table background=\"%1\"><tr><td background=\"%1\">t</td></tr></table>")
+                    .arg(name);
+    }
+    html += QStringLiteral("</body></html>");
+
+    HostileBrowser browser;
+    browser.resize(400, 300);
+    if (how == QLatin1String("set")) {
+        view->setHtml(html);
+    } else if (how == QLatin1String("browser")) {
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        browser.setHtml(html);
+        browser.grab();
+    } else if (how == QLatin1String("internal")) {
+        QMimeData mime;
+        mime.setData(InternalType, html.toUtf8());
+        view->insertFromMimeData(&mime);
+    } else if (how == QLatin1String("html")) {
+        QMimeData mime;
+        mime.setHtml(html);
+        view->insertFromMimeData(&mime);
+        QCOMPARE(imageNames(view->document()), QStringList());
+    } else {
+        QTextDocumentFragment::fromHtml(html, view->ownDocument());
+    }
+    view->grab();
+    QCOMPARE(recorder->networkAccesses(), QStringList());
+}
+
+void tst_KivHostile::localResourcesStillLoad()
+{
+    // The other half of the rule: local files keep Qt's standard behaviour.
+    const QString background = temp.filePath(QStringLiteral("background.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(background));
+    const QString sheet = temp.filePath(QStringLiteral("sheet.css"));
+    QVERIFY(writeFile(sheet, "p { color: #ff0000 }"));
+
+    view->setHtml(QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                                 "<body><p style=\"background-image:url(%2)\">x</p></body></html>")
+                      .arg(QUrl::fromLocalFile(sheet).toString(), QUrl::fromLocalFile(background).toString()));
+    const QTextCharFormat format = view->document()->begin().begin().fragment().charFormat();
+    QCOMPARE(format.foreground().color(), QColor(Qt::red));
+    QCOMPARE(format.background().textureImage().pixelColor(0, 0), QColor(Qt::green));
+    QVERIFY(recorder->fileRequests().contains(background));
+}
+
+void tst_KivHostile::nonRasterContentNotDecoded_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("SVG named .png") << QStringLiteral(".png");
+    QTest::newRow("SVG named .jpg") << QStringLiteral(".jpg");
+    QTest::newRow("SVG named .svg") << QStringLiteral(".svg");
+    QTest::newRow("SVG without suffix") << QString();
+}
+
+void tst_KivHostile::nonRasterContentNotDecoded()
+{
+    QFETCH(QString, suffix);
+    QVERIFY2(QImageReader::supportedImageFormats().contains("svg"),
+             "the SVG image plugin (package libqt5svg5) is needed for this test to mean anything");
+    const QString probe = temp.filePath(QStringLiteral("probe.png"));
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(probe));
+    const QString path = temp.filePath(QStringLiteral("drawing") + suffix);
+    QVERIFY(writeFile(path, QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" "
+                                           "height=\"100\"><image xlink:href=\"%1\" width=\"100\" "
+                                           "height=\"100\"/></svg>")
+                                .arg(probe)
+                                .toUtf8()));
+    // Qt itself would decode it and read the file it names.
+    QVERIFY(!QImage(path).isNull());
+    QVERIFY(recorder->fileRequests().contains(probe));
+    recorder->clear();
+
+    QCOMPARE(thumbnail(path), placeholder());
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    QVERIFY(imageNames(view->document()).isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cached.png")), file.readAll());
+    QCOMPARE(thumbnail(QStringLiteral("cached.png")), placeholder());
+    QVERIFY(!view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isValid());
+    QVERIFY(!recorder->fileRequests().contains(probe));
+}
+
+void tst_KivHostile::specialFilesAsImageNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("resourceRefused");
+    QTest::newRow("a directory") << QStringLiteral("directory") << false << true;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false << true;
+    QTest::newRow("a symbolic link to a FIFO") << QStringLiteral("fifo-link") << false << true;
+    QTest::newRow("/dev/zero") << QStringLiteral("zero") << false << true;
+    QTest::newRow("an empty file") << QStringLiteral("empty") << false << true;
+    // libjpeg fills what is missing with grey: a picture, partly grey.
+    QTest::newRow("a truncated JPEG") << QStringLiteral("truncated") << true << false;
+    // Its header is sound, so Qt's own loader keeps the bytes it could not decode.
+    QTest::newRow("a PNG with a bad checksum") << QStringLiteral("badcrc") << false << false;
+}
+
+void tst_KivHostile::specialFilesAsImageNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, shown);
+    QFETCH(bool, resourceRefused);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QString path = temp.filePath(kind);
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind.startsWith(QLatin1String("fifo"))) {
+        const QString fifo = temp.filePath(QStringLiteral("fifo"));
+        QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        if (kind == QLatin1String("fifo-link"))
+            QVERIFY(QFileInfo::exists(path) || QFile::link(fifo, path));
+    } else if (kind == QLatin1String("zero")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeFile(path, QByteArray()));
+    } else if (kind == QLatin1String("truncated")) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPG"));
+        QVERIFY(writeFile(path, jpeg.left(jpeg.size() / 2)));
+    } else {
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        png[png.size() - 20] = char(png.at(png.size() - 20) ^ 0x55); // inside the last IDAT, before its CRC
+        QVERIFY(writeFile(path, png));
+    }
+
+    FifoWatch watch(QFile::encodeName(temp.filePath(QStringLiteral("fifo"))));
+    const QImage thumb = thumbnail(path);
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QVariant resource = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
+    view->grab();
+
+    QVERIFY2(!watch.wasOpened(), "the FIFO was opened for reading");
+    if (shown) {
+        QCOMPARE(thumb.size(), QSize(64, 43));
+        QCOMPARE(imageNames(view->document()), QStringList(path));
+    } else {
+        QCOMPARE(thumb, placeholder());
+        QVERIFY(imageNames(view->document()).isEmpty());
+    }
+    if (resourceRefused)
+        QVERIFY(!resource.isValid());
+}
+
+void tst_KivHostile::linkClicks_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https is opened") << QStringLiteral("https://example.org/a?b=1") << true;
+    QTest::newRow("http is opened") << QStringLiteral("http://example.org/") << true;
+    QTest::newRow("mailto is opened") << QStringLiteral("mailto:ann@example.org") << true;
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("javascript in capitals") << QStringLiteral("JavaScript:alert(1)") << false;
+    QTest::newRow("vbscript") << QStringLiteral("vbscript:msgbox(1)") << false;
+    QTest::newRow("data") << QStringLiteral("data:text/html,<script>alert(1)</script>") << false;
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("file on another host") << QStringLiteral("file://h/s/a.exe") << false;
+    QTest::newRow("share URL") << QStringLiteral("smb://h/s/a.exe") << false;
+    QTest::newRow("custom scheme") << QStringLiteral("x-custom:run") << false;
+    QTest::newRow("ftp") << QStringLiteral("ftp://h/a") << false;
+    QTest::newRow("network path, backslashes") << QStringLiteral("\\\\h\\s\\a.exe") << false;
+    QTest::newRow("network path, slashes") << QStringLiteral("//h/s/a.exe") << false;
+    QTest::newRow("https without a host") << QStringLiteral("https:///a") << false;
+}
+
+void tst_KivHostile::linkClicks()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    const QStringList schemes = {QString(), QStringLiteral("http"), QStringLiteral("https"),
+                                 QStringLiteral("mailto"), QStringLiteral("javascript"), QStringLiteral("vbscript"),
+                                 QStringLiteral("data"), QStringLiteral("file"), QStringLiteral("smb"),
+                                 QStringLiteral("x-custom"), QStringLiteral("ftp")};
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &urls, "handle");
+    urls.opened.clear();
+
+    HostileBrowser browser;
+    browser.resize(400, 200);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QTextCursor cursor(browser.document());
+    cursor.insertText(QStringLiteral("see "));
+    QString address = href;
+    QString text = QStringLiteral("this link");
+    browser.insertHyperLink(&cursor, address, text);
+    QTextCursor onLink(browser.document());
+    onLink.setPosition(6);
+    const QRect caret = browser.cursorRect(onLink);
+    const QPoint point(caret.left() + 2, caret.center().y());
+    QSignalSpy clicked(&browser, &KivRichTextBrowserView::linkClicked);
+    QTest::mouseClick(browser.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.at(0).at(0).toString(), href);
+    if (opened) {
+        QTRY_COMPARE(urls.opened.size(), 1);
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(urls.opened, QList<QUrl>());
+    }
+    for (const QString &scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void tst_KivHostile::loadErrorBoxIsPlainText()
+{
+    // A library name that would load a picture if the box took it as rich text.
+    const QString probe = temp.filePath(QStringLiteral("box-probe.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(probe));
+    const std::wstring name = QStringLiteral("<img src=\"%1\"><b>x</b>@Component").arg(probe).toStdWString();
+
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    bool seen = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        format = box->textFormat();
+        text = box->text();
+        box->grab();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    closer.start(10);
+    recorder->clear();
+    KivComponentRegistry registry(*Framework::GetObjBase());
+    QVERIFY(!registry.GetComponent<void>(name));
+    closer.stop();
+
+    QVERIFY(seen);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(text.contains(QStringLiteral("<img src=\"%1\">").arg(probe)));
+    QVERIFY(!recorder->fileRequests().contains(probe));
+}
+
+void tst_KivHostile::deepHtml_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("keepsTables");
+    const struct {
+        const char *open;
+        int depth;
+        const char *name;
+    } shapes[] = {
+        {"<div>", 100000, "100000 nested div"},
+        {"<b>", 100000, "100000 nested b"},
+        {"<blockquote>", 20000, "20000 nested blockquote"},
+        {"<ul><li>", 20000, "20000 nested lists"},
+        {"<table><tr><td>", 1000, "1000 nested tables"},
+        {"<table><tr><td>", 30, "30 nested tables"},
+        // The same tables as Qt's parser reads them, where a scan for "<table" misses them.
+        {"< \"table\"><tr><td>", 30, "30 nested tables named in quotes"},
+        {"<tab&#108;e><tr><td>", 30, "30 nested tables named with an entity"},
+        {"<ta\"le><table><tr><td>", 30, "30 nested tables after a quote inside a tag name"},
+    };
+    for (const auto &shape : shapes) {
+        for (const char *how : {"internal", "html"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 pasted as %2").arg(QLatin1String(shape.name),
+                                                                           QLatin1String(how))))
+                << QString::fromLatin1(shape.open) << shape.depth << QString::fromLatin1(how) << false;
+        }
+    }
+    QTest::newRow("4 nested tables keep their tables") << QStringLiteral("<table><tr><td>") << 4
+                                                       << QStringLiteral("internal") << true;
+}
+
+void tst_KivHostile::deepHtml()
+{
+    QFETCH(QString, open);
+    QFETCH(int, depth);
+    QFETCH(QString, how);
+    QFETCH(bool, keepsTables);
+    const QString html = open.repeated(depth) + QStringLiteral("deep &amp; inside");
+    QMimeData mime;
+    if (how == QLatin1String("internal"))
+        mime.setData(InternalType, html.toUtf8());
+    else
+        mime.setHtml(html);
+
+    view->insertFromMimeData(&mime);
+    view->grab();
+    QVERIFY(view->toPlainText().contains(QStringLiteral("deep & inside")));
+    QCOMPARE(!view->document()->rootFrame()->childFrames().isEmpty(), keepsTables);
+}
+
+void tst_KivHostile::hugePlainTextPaste()
+{
+    QString text;
+    const QString line = QStringLiteral("A line of a long paste, with some words to wrap in it: %1\n");
+    text.reserve(20 * 1024 * 1024 + line.size() + 16);
+    for (int i = 0; text.size() < 20 * 1024 * 1024; ++i)
+        text += line.arg(i);
+    text += QStringLiteral("the end");
+    QMimeData mime;
+    mime.setText(text);
+
+    view->insertFromMimeData(&mime);
+    view->grab();
+    QCOMPARE(view->document()->characterCount(), text.size() + 1);
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("the end")));
+    QCOMPARE(view->textCursor().position(), text.size());
+}
+
+void tst_KivHostile::invalidUtf8InternalType_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("keepsTail");
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80\xbf\x80") << true;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf\xe0\x80\xaf") << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80\xed\xbf\xbf") << true;
+    QTest::newRow("truncated four-byte sequence") << QByteArray("\xf0\x9f\x98") << true;
+    QTest::newRow("bytes never in UTF-8") << QByteArray("\xfe\xff\xf8\x88\x80\x80\x80") << true;
+    QTest::newRow("inside a tag and an attribute") << QByteArray("<b\xff><a href=\"\xc3\x28\">x</a></b>") << true;
+    // Qt's HTML parser ends the text at a NUL character.
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\0", 4) << false;
+}
+
+void tst_KivHostile::invalidUtf8InternalType()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, keepsTail);
+    QMimeData mime;
+    mime.setData(InternalType, QByteArray("<p>before ") + bytes + QByteArray(" after</p>"));
+    view->insertFromMimeData(&mime);
+    view->grab();
+    const QString text = view->toPlainText();
+    QVERIFY(text.startsWith(QStringLiteral("before")));
+    QCOMPARE(text.endsWith(QStringLiteral("after")), keepsTail);
+    QVERIFY(!text.contains(ObjectChar));
+}
+
+void tst_KivHostile::styleRemovalLeavesNoAttribute_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("a removal joins a new attribute") << QStringLiteral("<p stystyle=\"a\"le=\"b\">x</p>")
+                                                     << QStringLiteral("<p >x</p>");
+    QTest::newRow("three levels") << QStringLiteral("<p ststystyle=\"a\"le=\"b\"yle=\"c\">x</p>")
+                                  << QStringLiteral("<p >x</p>");
+    QTest::newRow("single-quoted values stay") << QStringLiteral("<p style='a'>x</p>")
+                                               << QStringLiteral("<p style='a'>x</p>");
+}
+
+void tst_KivHostile::styleRemovalLeavesNoAttribute()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, cleaned);
+    view->removeHtmlStyleAttributes(html);
+    QCOMPARE(html, cleaned);
+}
+
+void tst_KivHostile::manyImagePastes()
+{
+    constexpr int Pastes = 200;
+    const QString folder = temp.filePath(QStringLiteral("root/ChatEdit"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Links planted beside the pictures: to a file of someone else's and to nowhere.
+    const QString target = temp.filePath(QStringLiteral("not-yours.txt"));
+    QVERIFY(writeFile(target, "keep me"));
+    QVERIFY(QFile::link(target, folder + QLatin1String("/aaaaaa.jpg")));
+    QVERIFY(QFile::link(temp.filePath(QStringLiteral("nowhere")), folder + QLatin1String("/bbbbbb.jpg")));
+
+    QVector<QColor> colors;
+    for (int i = 0; i < Pastes; ++i) {
+        const QColor color = QColor::fromHsv(i * 359 / Pastes, 255, 80 + (i % 3) * 80);
+        colors << color;
+        QImage image(16 + i % 7, 12 + i % 5, QImage::Format_RGB32);
+        image.fill(color);
+        QGuiApplication::clipboard()->setImage(image);
+        view->paste();
+    }
+
+    const QStringList names = imageNames(view->document());
+    QCOMPARE(names.size(), Pastes);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), Pastes);
+    for (int i = 0; i < Pastes; ++i) {
+        const QString &name = names.at(i);
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(name.endsWith(QLatin1String(".jpg")));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(name).constData(), &st), 0);
+        QVERIFY2(S_ISREG(st.st_mode) && st.st_nlink == 1, qPrintable(name));
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        // Complete, and still the picture of its own paste.
+        const QImage written(name);
+        QCOMPARE(written.size(), QSize(16 + i % 7, 12 + i % 5));
+        const QColor pixel = written.pixelColor(written.width() / 2, written.height() / 2);
+        QVERIFY2(qAbs(pixel.red() - colors.at(i).red()) < 24 && qAbs(pixel.green() - colors.at(i).green()) < 24
+                     && qAbs(pixel.blue() - colors.at(i).blue()) < 24,
+                 qPrintable(name));
+    }
+    struct stat folderStat;
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &folderStat), 0);
+    QCOMPARE(folderStat.st_mode & 0777, mode_t(0700));
+    QCOMPARE(QFileInfo(folder + QLatin1String("/aaaaaa.jpg")).symLinkTarget(), target);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral("nowhere"))));
+    // The pictures and the two links, nothing else.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), Pastes + 2);
+    view->clear();
+    QDir(folder).removeRecursively();
+}
+
+QTEST_MAIN(tst_KivHostile)
+#include "tst_kivhostile.moc"
