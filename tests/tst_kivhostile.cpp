@@ -212,6 +212,8 @@ private Q_SLOTS:
     void hugePictureRefusedFromHeader_data();
     void hugePictureRefusedFromHeader();
 
+    void gifScreenCountsForTheLimit_data();
+    void gifScreenCountsForTheLimit();
     void networkImageNames_data();
     void networkImageNames();
     void networkResourcesInHtml_data();
@@ -338,6 +340,47 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
         QVERIFY(resource.isValid());
         QVERIFY2(grown > 1024 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     }
+}
+
+void tst_KivHostile::gifScreenCountsForTheLimit_data()
+{
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<int>("screenHeight");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QSize>("reported");
+    // Qt's reader reports the 1 x 1 frame here; its decoder allocates the whole screen.
+    QTest::newRow("a 7681 x 34226 screen around a 1 x 1 frame")
+        << 7681 << 34226 << qint64(0) << true << QSize(1, 1);
+    QTest::newRow("a 2000 x 2000 screen over a limit of 1 megapixel")
+        << 2000 << 2000 << qint64(1000000) << true << QSize(2000, 2000);
+    QTest::newRow("a 2000 x 2000 screen within the default limit")
+        << 2000 << 2000 << qint64(0) << false << QSize(2000, 2000);
+}
+
+void tst_KivHostile::gifScreenCountsForTheLimit()
+{
+    QFETCH(int, screenWidth);
+    QFETCH(int, screenHeight);
+    QFETCH(qint64, limit);
+    QFETCH(bool, refused);
+    QFETCH(QSize, reported);
+    QByteArray gif = QByteArray::fromHex("474946383961"); // GIF89a
+    gif += char(screenWidth & 0xff);
+    gif += char(screenWidth >> 8);
+    gif += char(screenHeight & 0xff);
+    gif += char(screenHeight >> 8);
+    gif += QByteArray::fromHex("800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+    QBuffer buffer(&gif);
+    QCOMPARE(QImageReader(&buffer).size(), reported);
+    KivPictureReader::setMaxPixels(limit);
+
+    QCOMPARE(KivPictureReader::readData(gif).isNull(), refused);
+    view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("screen.gif")), gif);
+    if (refused)
+        QCOMPARE(thumbnail(QStringLiteral("screen.gif")), placeholder());
+    else
+        QCOMPARE(thumbnail(QStringLiteral("screen.gif")).size(), QSize(64, 64));
 }
 
 void tst_KivHostile::networkImageNames_data()

@@ -79,12 +79,23 @@ QSize KivPictureReader::checkedSize(QImageReader &reader)
 {
     // The suffix says nothing: a file "a.png" may hold SVG.
     reader.setDecideFormatFromContent(true);
-    if (!isRasterFormat(reader.format()))
+    const QByteArray format = reader.format();
+    if (!isRasterFormat(format))
         return QSize();
+    // A GIF's frames are drawn on its logical screen, which the decoder
+    // allocates whole, while the reader reports the first frame's size only.
+    qint64 screenPixels = 0;
+    if (format == "gif" && reader.device()) {
+        const QByteArray header = reader.device()->peek(10);
+        if (header.size() < 10)
+            return QSize();
+        auto word = [&header](int at) { return quint8(header.at(at)) | quint8(header.at(at + 1)) << 8; };
+        screenPixels = qint64(word(6)) * word(8);
+    }
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return QSize();
-    if (qint64(size.width()) * qint64(size.height()) > maxPixels())
+    if (qMax(qint64(size.width()) * qint64(size.height()), screenPixels) > maxPixels())
         return QSize();
     return size;
 }

@@ -24,11 +24,12 @@ public:
 
 CleaningEdit *edit = nullptr;
 
-// Checked with another engine than the one that removes.
+// Checked with another engine than the one that removes. The letters are
+// matched as Qt's HTML parser compares attribute names, by toLower(): Unicode
+// case folding would also take U+017F (long s) for an "s", which Qt does not.
 const QRegularExpression &styleAttribute()
 {
-    static const QRegularExpression expression(QStringLiteral("style=\"[^><\"]*\""),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression expression(QStringLiteral("[sS][tT][yY][lL][eE]=\"[^><\"]*\""));
     return expression;
 }
 
