@@ -24,6 +24,7 @@
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBase.h"
+#include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 
@@ -33,18 +34,7 @@ const QString InternalType = QString::fromLatin1(KivRichTextBase::MessageEditMim
 const QChar ObjectChar = QChar::ObjectReplacementCharacter;
 
 // Opens the protected clipboard hooks and the document member to the tests.
-class TestEdit : public KivRichTextBase
-{
-    Q_OBJECT
-public:
-    using KivRichTextBase::KivRichTextBase;
-    using KivRichTextBase::canInsertFromMimeData;
-    using KivRichTextBase::createMimeDataFromSelection;
-    using KivRichTextBase::insertFromMimeData;
-    using KivRichTextBase::removeHtmlStyleAttributes;
-    using KivRichTextBase::removeObjectReplacementChar;
-    using KivRichTextBase::textDocument;
-};
+using TestEdit = KivTest::OpenRichTextBase;
 
 class TestControl : public KivOleControlInterface
 {
@@ -197,7 +187,6 @@ private:
     // so any ensureCursorVisible() moves the scroll bar.
     void prepareScrolledView(TestEdit *edit);
     QString chatEditFolder() const { return tempRoot->path() + QStringLiteral("/ChatEdit"); }
-    QString makePicture(const QString &name, const QSize &size, const QColor &color);
 
     TestEdit *source = nullptr;
     TestEdit *target = nullptr;
@@ -260,23 +249,10 @@ void tst_KivClipboard::cleanup()
     pictures.reset();
 }
 
-QString tst_KivClipboard::makePicture(const QString &name, const QSize &size, const QColor &color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    const QString path = pictures->filePath(name);
-    if (!image.save(path, "PNG"))
-        return QString();
-    return path;
-}
-
 void tst_KivClipboard::prepareScrolledView(TestEdit *edit)
 {
     edit->resize(200, 100);
-    QStringList lines;
-    for (int i = 0; i < 60; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    edit->setPlainText(lines.join(QLatin1Char('\n')));
+    edit->setPlainText(KivTest::manyLines(60));
     edit->show();
     QVERIFY(QTest::qWaitForWindowExposed(edit));
     QTextCursor cursor = edit->textCursor();
@@ -289,7 +265,7 @@ void tst_KivClipboard::prepareScrolledView(TestEdit *edit)
 
 void tst_KivClipboard::copyPasteKeepsImagePath()
 {
-    const QString picture = makePicture(QStringLiteral("red.png"), QSize(120, 80), Qt::red);
+    const QString picture = KivTest::makeImage(*pictures, QStringLiteral("red.png"), QSize(120, 80), Qt::red);
     QVERIFY(!picture.isEmpty());
 
     QTextCursor cursor(source->document());
@@ -415,7 +391,7 @@ void tst_KivClipboard::internalTypeWinsOverImage()
 
 void tst_KivClipboard::foreignHtmlArrivesAsPlainText()
 {
-    const QString picture = makePicture(QStringLiteral("p.png"), QSize(10, 10), Qt::green);
+    const QString picture = KivTest::makeImage(*pictures, QStringLiteral("p.png"), QSize(10, 10), Qt::green);
     auto *data = new QMimeData;
     data->setHtml(QStringLiteral("<p><b>bold</b> <a href=\"https://example.org/\">link</a> <img src=\"%1\"/></p>"
                                  "<p>second</p>").arg(picture));
@@ -715,10 +691,10 @@ void tst_KivClipboard::hostedControlIsLostOnCopy()
 {
     QTextCursor cursor(source->document());
     cursor.insertText(QStringLiteral("ab"));
-    source->textDocument->insertOleControl(&cursor, control.get());
+    source->ownDocument()->insertOleControl(&cursor, control.get());
     cursor.insertText(QStringLiteral("cd"));
     QVERIFY(hasObjectOfType(source->document(), KivOleControlFormat::OleControlObject));
-    QCOMPARE(control->host, static_cast<KivOleHostInterface *>(source->textDocument));
+    QCOMPARE(control->host, static_cast<KivOleHostInterface *>(source->ownDocument()));
 
     source->selectAll();
     source->copy();

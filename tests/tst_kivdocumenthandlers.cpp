@@ -9,52 +9,21 @@
 
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
+#include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 
+using namespace KivTest;
+
 namespace {
 
-qreal objectWidth(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    doc->documentLayout()->blockBoundingRect(block);
-    const QTextLine line = block.layout()->lineForTextPosition(pos - block.position());
-    return line.cursorToX(pos - block.position() + 1) - line.cursorToX(pos - block.position());
-}
-
-QPointF objectBaseline(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    doc->documentLayout()->blockBoundingRect(block);
-    const QTextLayout *layout = block.layout();
-    const int i = pos - block.position();
-    const QTextLine line = layout->lineForTextPosition(i);
-    return layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
-}
-
-QTextCharFormat formatAt(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(pos))
-            return it.fragment().charFormat();
-    }
-    return QTextCharFormat();
-}
-
+// Whether any pixel is red: a picture, not text or chrome.
 bool hasRed(const QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90)
-                return true;
-        }
-    }
-    return false;
+    return !boxOf(image, isRed).isNull();
 }
 
 QTextObjectInterface *asInterface(QObject *handler)
@@ -97,10 +66,8 @@ private:
 void tst_KivDocumentHandlers::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QImage picture(1000, 500, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    redPicture = dir.filePath(QStringLiteral("red.jpg"));
-    QVERIFY(picture.save(redPicture, "JPG"));
+    redPicture = makeImage(dir, QStringLiteral("red.jpg"), QSize(1000, 500), Qt::red, "JPG");
+    QVERIFY(!redPicture.isEmpty());
 }
 
 KivRichTextBase *tst_KivDocumentHandlers::makeView(bool oleControlsOnly)
@@ -188,7 +155,7 @@ void tst_KivDocumentHandlers::defaultModeShowsImagesAsThumbnails()
     // An image that comes with HTML goes to the thumbnail handler as well.
     view->setHtml(QStringLiteral("<p><img src=\"%1\"></p>").arg(redPicture.toHtmlEscaped()));
     doc->documentLayout()->documentSize();
-    QCOMPARE(objectWidth(doc, 0), 64.0);
+    QCOMPARE(objectBox(doc, 0).width, 64.0);
     QVERIFY(hasRed(view->viewport()->grab().toImage()));
 }
 
@@ -214,12 +181,12 @@ void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
     doc->insertOleControl(&cursor, control);
     doc->documentLayout()->documentSize();
 
-    QCOMPARE(objectWidth(doc, 1), 0.0);
-    QCOMPARE(objectWidth(doc, htmlImage), 0.0);
-    QCOMPARE(objectWidth(doc, controlPos), 104.0);
+    QCOMPARE(objectBox(doc, 1).width, 0.0);
+    QCOMPARE(objectBox(doc, htmlImage).width, 0.0);
+    QCOMPARE(objectBox(doc, controlPos).width, 104.0);
 
     QTRY_VERIFY(control->widget()->isVisible());
-    const QPointF baseline = objectBaseline(doc, controlPos);
+    const QPointF baseline = objectBox(doc, controlPos).baseline;
     QCOMPARE(control->widget()->pos(), QPointF(baseline.x() + 2, baseline.y() - 30).toPoint());
     // The control's widget is plain; nothing red is drawn for the images.
     QVERIFY(!hasRed(view->viewport()->grab().toImage()));
@@ -236,10 +203,10 @@ void tst_KivDocumentHandlers::browserModeImageWithControlShowsTheControl()
     QTextCursor(doc).insertImage(image);
     doc->documentLayout()->documentSize();
 
-    QCOMPARE(objectWidth(doc, 0), 84.0);
+    QCOMPARE(objectBox(doc, 0).width, 84.0);
     QCOMPARE(control->lastAvailableWidth, qreal(view->viewport()->width() - 4));
     QTRY_VERIFY(control->widget()->isVisible());
-    const QPointF baseline = objectBaseline(doc, 0);
+    const QPointF baseline = objectBox(doc, 0).baseline;
     QCOMPARE(control->widget()->pos(), QPointF(baseline.x() + 2, baseline.y() - 25).toPoint());
 }
 

@@ -9,9 +9,12 @@
 
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
+#include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
+
+using namespace KivTest;
 
 namespace {
 
@@ -42,59 +45,9 @@ public:
 
 const QString PlaceholderPath = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png");
 
-// Where the layout put an object character: its reserved width, the ascent of its
-// line (the object's height, since the font is smaller) and its baseline point.
-struct ObjectBox
-{
-    qreal width = 0;
-    qreal lineAscent = 0;
-    QPointF baseline;
-};
-
-ObjectBox objectBox(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    doc->documentLayout()->blockBoundingRect(block);
-    const QTextLayout *layout = block.layout();
-    const int i = pos - block.position();
-    const QTextLine line = layout->lineForTextPosition(i);
-    ObjectBox box;
-    box.width = line.cursorToX(i + 1) - line.cursorToX(i);
-    box.lineAscent = line.ascent();
-    box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
-    return box;
-}
-
 QRect expectedRect(const ObjectBox &box, const QSize &size)
 {
     return QRect(qRound(box.baseline.x()), qRound(box.baseline.y()) - size.height(), size.width(), size.height());
-}
-
-QTextCharFormat formatAt(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(pos))
-            return it.fragment().charFormat();
-    }
-    return QTextCharFormat();
-}
-
-bool isRed(QRgb p)
-{
-    return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
-}
-
-QRect boxOf(const QImage &image, bool (*match)(QRgb))
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (match(image.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
 }
 
 bool closeImages(const QImage &a, const QImage &b)
@@ -171,7 +124,7 @@ private Q_SLOTS:
 private:
     QString makeImage(const QString &fileName, const QSize &size, const QColor &color, const char *format = "PNG");
     QString paintedAt(const QRect &rect) const;
-    QImage grabViewport() const;
+    QImage grabViewport() const { return KivTest::grabViewport(view); }
     void waitForLayout();
 
     QTemporaryDir dir;
@@ -182,17 +135,7 @@ private:
 QString tst_KivImageThumb::makeImage(const QString &fileName, const QSize &size, const QColor &color,
                                      const char *format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    const QString path = dir.filePath(fileName);
-    if (!image.save(path, format))
-        return QString();
-    return path;
-}
-
-QImage tst_KivImageThumb::grabViewport() const
-{
-    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return KivTest::makeImage(dir, fileName, size, color, format);
 }
 
 void tst_KivImageThumb::waitForLayout()
@@ -349,9 +292,7 @@ void tst_KivImageThumb::placeholder_data()
     QTest::newRow("a network path with slashes") << QString(QLatin1Char('/') + local) << QByteArray();
     {
         const QString backslashed = QStringLiteral("\\\\srv\\share\\net.png");
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(dir.filePath(backslashed), "PNG"));
+        QVERIFY(!makeImage(backslashed, QSize(100, 100), Qt::red).isEmpty());
         QTest::newRow("a network path with backslashes") << backslashed << QByteArray();
     }
 #else
@@ -755,9 +696,7 @@ void tst_KivImageThumb::nothingInsertedForUnreadableNames_data()
 #ifdef Q_OS_UNIX
     QTest::newRow("a network path with slashes") << QString(QLatin1Char('/') + local);
     const QString backslashed = QStringLiteral("\\\\srv\\share\\net-insert.png");
-    QImage image(30, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QVERIFY(image.save(dir.filePath(backslashed), "PNG"));
+    QVERIFY(!makeImage(backslashed, QSize(30, 30), Qt::red).isEmpty());
     QTest::newRow("a network path with backslashes") << backslashed;
 #else
     QTest::newRow("a network path with slashes") << QStringLiteral("//127.0.0.1/share/net-insert.png");

@@ -3,20 +3,14 @@
 #include <QTextBlock>
 
 #include "KivRichTextBase.h"
+#include "KivTestSupport.h"
 #include "StyleStrings.h"
 #include "editor/KivTextDocument.h"
 #include "views/KivLinkTextFormat.h"
 
 namespace {
 
-class TestView : public KivRichTextBase
-{
-    Q_OBJECT
-public:
-    using KivRichTextBase::KivRichTextBase;
-    using KivRichTextBase::formatFromPosition;
-    KivTextDocument *ownDocument() const { return textDocument; }
-};
+using TestView = KivTest::OpenRichTextBase;
 
 QTextCharFormat boldTwelve()
 {

@@ -9,34 +9,14 @@
 
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
+#include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 
+using namespace KivTest;
+
 namespace {
-
-// Where the layout put an object character, in document coordinates: its
-// reserved width, its line's ascent and the top-left of its box.
-struct ObjectBox
-{
-    qreal width = 0;
-    qreal lineAscent = 0;
-    QPointF baseline;
-};
-
-ObjectBox objectBox(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    doc->documentLayout()->blockBoundingRect(block);
-    const QTextLayout *layout = block.layout();
-    const int i = pos - block.position();
-    const QTextLine line = layout->lineForTextPosition(i);
-    ObjectBox box;
-    box.width = line.cursorToX(i + 1) - line.cursorToX(i);
-    box.lineAscent = line.ascent();
-    box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
-    return box;
-}
 
 // Where a control's widget belongs: 2 pixels right of the character's left edge,
 // its top at the top of the character's box (the control stands on the baseline).
@@ -44,24 +24,6 @@ QPoint widgetPlace(QTextDocument *doc, int pos, int height, const QPoint &scroll
 {
     const ObjectBox box = objectBox(doc, pos);
     return QPointF(box.baseline.x() + 2 - scroll.x(), box.baseline.y() - height - scroll.y()).toPoint();
-}
-
-QTextCharFormat formatAt(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(pos))
-            return it.fragment().charFormat();
-    }
-    return QTextCharFormat();
-}
-
-QString manyLines(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace

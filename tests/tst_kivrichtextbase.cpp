@@ -7,6 +7,7 @@
 #include <QTextObjectInterface>
 
 #include "KivRichTextBase.h"
+#include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 
 namespace {
@@ -29,24 +30,7 @@ public:
     qreal height = 20;
 };
 
-class TestView : public KivRichTextBase
-{
-    Q_OBJECT
-public:
-    using KivRichTextBase::KivRichTextBase;
-    using KivRichTextBase::cursorPositionFromPoint;
-    using KivRichTextBase::formatFromPosition;
-    using KivRichTextBase::relayoutDocument;
-    KivTextDocument *ownDocument() const { return textDocument; }
-};
-
-QString manyLines(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    return lines.join(QLatin1Char('\n'));
-}
+using TestView = KivTest::OpenRichTextBase;
 
 } // namespace
 
@@ -181,7 +165,7 @@ void tst_KivRichTextBase::scrollTolerance()
     QFETCH(int, tolerance);
     QFETCH(bool, inBottom);
 
-    view->setPlainText(manyLines(200));
+    view->setPlainText(KivTest::manyLines(200));
     QScrollBar *bar = view->verticalScrollBar();
     QVERIFY(bar->maximum() > 50);
     bar->setValue(bar->maximum() - distance);
@@ -191,7 +175,7 @@ void tst_KivRichTextBase::scrollTolerance()
 
 void tst_KivRichTextBase::scrollToBottom()
 {
-    view->setPlainText(manyLines(200));
+    view->setPlainText(KivTest::manyLines(200));
     QScrollBar *bar = view->verticalScrollBar();
     bar->setValue(0);
     QVERIFY(!view->verticalScrollInBottom(0));
@@ -236,7 +220,7 @@ void tst_KivRichTextBase::hitTestBelowTextIsMinusOne()
 
 void tst_KivRichTextBase::hitTestAddsScrollOffsets()
 {
-    view->setPlainText(manyLines(200));
+    view->setPlainText(KivTest::manyLines(200));
     QTextCursor first(view->document());
     QPoint point = view->cursorRect(first).center() + QPoint(2, 0);
     QCOMPARE(view->cursorPositionFromPoint(point), 0);
@@ -273,10 +257,8 @@ void tst_KivRichTextBase::hitTestFindsObjectCharacterExactly()
 
     // The image object of a real thumbnail is hit the same way.
     QTemporaryDir dir;
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    const QString path = dir.filePath(QStringLiteral("p.png"));
-    QVERIFY(picture.save(path));
+    const QString path = KivTest::makeImage(dir, QStringLiteral("p.png"), QSize(40, 30), Qt::red);
+    QVERIFY(!path.isEmpty());
     view->clear();
     QTextCursor imageCursor(view->document());
     imageCursor.insertImage(path);

@@ -6,21 +6,12 @@
 
 #include "KivRichTextBrowserView.h"
 #include "KivTestControl.h"
+#include "KivTestSupport.h"
 #include "ObjBase.h"
 #include "IUrlHelper.h"
 #include "editor/KivTextDocument.h"
 
 namespace {
-
-// Receives what the desktop would open, one handler per scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void handle(const QUrl &url) { opened << url; }
-};
 
 class TestBrowser : public KivRichTextBrowserView
 {
@@ -90,7 +81,7 @@ private:
     void click(const QPoint &pos, Qt::MouseButton button = Qt::LeftButton);
 
     TestBrowser *view = nullptr;
-    UrlRecorder recorder;
+    KivTest::UrlRecorder recorder;
     QString savedClipboard;
 };
 

@@ -17,6 +17,7 @@
 #include "CusShadowMenu.h"
 #include "KivOleControlInterface.h"
 #include "KivRichTextEditView.h"
+#include "KivTestSupport.h"
 #include "MultiLang.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
@@ -137,7 +138,6 @@ private Q_SLOTS:
     void resizeHidesHostedControls();
 
 private:
-    QString makeImage(const QString &name, int width, int height);
     // Inserts a thumbnail for the 128 x 128 test picture at the end, with the
     // given zoom scale stored (none for an invalid variant); returns its position.
     int appendThumb(const QVariant &zoomScale);
@@ -156,20 +156,10 @@ private:
     TestView *m_view = nullptr;
 };
 
-QString tst_KivRichTextEditView::makeImage(const QString &name, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    const QString path = m_dir.filePath(name);
-    if (!image.save(path))
-        return QString();
-    return path;
-}
-
 void tst_KivRichTextEditView::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_picture = makeImage(QStringLiteral("picture.png"), 128, 128);
+    m_picture = KivTest::makeImage(m_dir, QStringLiteral("picture.png"), QSize(128, 128), Qt::darkCyan);
     QVERIFY(!m_picture.isEmpty());
 }
 
@@ -791,12 +781,8 @@ void tst_KivRichTextEditView::contextMenuAtClickPoint()
 
 void tst_KivRichTextEditView::contextMenuCopiesAndPastes()
 {
+    const KivTest::ClipboardKeeper keeper;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    auto *saved = new QMimeData;
-    if (const QMimeData *current = clipboard->mimeData()) {
-        for (const QString &format : current->formats())
-            saved->setData(format, current->data(format));
-    }
     clipboard->setText(QStringLiteral("before"));
 
     m_view->setPlainText(QStringLiteral("hello world"));
@@ -828,8 +814,6 @@ void tst_KivRichTextEditView::contextMenuCopiesAndPastes()
     m_view->setReadOnly(true);
     rightClick(pt, choose(QStringLiteral("Paste")));
     const QString afterReadOnlyPaste = m_view->toPlainText();
-
-    clipboard->setMimeData(saved);
 
     QCOMPARE(copied, QStringLiteral("world"));
     QCOMPARE(afterPaste, QStringLiteral("hello worldworld"));

@@ -22,38 +22,13 @@
 #include "DemoPictures.h"
 #include "FileTransferControl.h"
 #include "ImageCardControl.h"
+#include "KivTestSupport.h"
 #include "PictureViewer.h"
 #include "PollControl.h"
 
 namespace {
 
-// Receives what the URL helper hands to the desktop, instead of a browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void handle(const QUrl &url) { opened << url; }
-};
-
-// Puts the clipboard's content back when it goes out of scope.
-class ClipboardKeeper
-{
-public:
-    ClipboardKeeper()
-        : saved(new QMimeData)
-    {
-        if (const QMimeData *current = QApplication::clipboard()->mimeData()) {
-            for (const QString &format : current->formats())
-                saved->setData(format, current->data(format));
-        }
-    }
-    ~ClipboardKeeper() { QApplication::clipboard()->setMimeData(saved.release()); }
-
-private:
-    std::unique_ptr<QMimeData> saved;
-};
+using KivTest::ClipboardKeeper;
 
 // The document range of the link text pointing at href, or (-1, 0).
 QPair<int, int> linkRange(QTextDocument *doc, const QString &href)
@@ -183,7 +158,8 @@ private:
     std::unique_ptr<DemoPictures> pictures;
     QTemporaryDir pastedDir;
     ChatWindow *window = nullptr;
-    UrlRecorder recorder;
+    // Receives what the URL helper hands to the desktop, instead of a browser.
+    KivTest::UrlRecorder recorder;
 };
 
 void tst_ChatDemo::initTestCase()

@@ -1,0 +1,161 @@
+#ifndef KIVTESTSUPPORT_H
+#define KIVTESTSUPPORT_H
+
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QImage>
+#include <QMimeData>
+#include <QObject>
+#include <QPixmap>
+#include <QPointF>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <memory>
+
+#include "KivRichTextBase.h"
+
+// Helpers the QtTest executables share. Header only: every widget test lists it
+// among its sources, so AUTOMOC builds the Q_OBJECT classes once per executable.
+namespace KivTest {
+
+// Where the layout put an object character, in document coordinates: its reserved
+// width, the ascent of its line (the object's height when the font is smaller) and
+// the point where it stands on the baseline.
+struct ObjectBox
+{
+    qreal width = 0;
+    qreal lineAscent = 0;
+    QPointF baseline;
+};
+
+inline ObjectBox objectBox(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int i = pos - block.position();
+    const QTextLine line = layout->lineForTextPosition(i);
+    ObjectBox box;
+    box.width = line.cursorToX(i + 1) - line.cursorToX(i);
+    box.lineAscent = line.ascent();
+    box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
+    return box;
+}
+
+// The format of the fragment holding @p pos, or an empty one.
+inline QTextCharFormat formatAt(QTextDocument *doc, int pos)
+{
+    const QTextBlock block = doc->findBlock(pos);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(pos))
+            return it.fragment().charFormat();
+    }
+    return QTextCharFormat();
+}
+
+// "line 0" to "line <count - 1>", one a line: text taller than any test view.
+inline QString manyLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Saves a picture of one colour as @p name in @p dir; its path, or empty if it
+// could not be written.
+inline QString makeImage(const QTemporaryDir &dir, const QString &name, const QSize &size, const QColor &color,
+                         const char *format = "PNG")
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = dir.filePath(name);
+    if (!image.save(path, format))
+        return QString();
+    return path;
+}
+
+// What the view's viewport shows now.
+inline QImage grabViewport(const QAbstractScrollArea *view)
+{
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Red enough to be a test picture's, whatever scaling and JPEG did to it.
+inline bool isRed(QRgb p)
+{
+    return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
+}
+
+// The smallest rectangle holding every pixel that matches; null when none does.
+inline QRect boxOf(const QImage &image, bool (*match)(QRgb))
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (match(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Receives what the desktop would open, in place of a browser: install it with
+// QDesktopServices::setUrlHandler(scheme, &recorder, "handle").
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void handle(const QUrl &url) { opened << url; }
+};
+
+// Puts the clipboard's content back when it goes out of scope.
+class ClipboardKeeper
+{
+public:
+    ClipboardKeeper()
+        : saved(new QMimeData)
+    {
+        if (const QMimeData *current = QApplication::clipboard()->mimeData()) {
+            for (const QString &format : current->formats())
+                saved->setData(format, current->data(format));
+        }
+    }
+    ~ClipboardKeeper() { QApplication::clipboard()->setMimeData(saved.release()); }
+    ClipboardKeeper(const ClipboardKeeper &) = delete;
+    ClipboardKeeper &operator=(const ClipboardKeeper &) = delete;
+
+private:
+    std::unique_ptr<QMimeData> saved;
+};
+
+// KivRichTextBase with its protected members open to the tests.
+class OpenRichTextBase : public KivRichTextBase
+{
+    Q_OBJECT
+public:
+    using KivRichTextBase::KivRichTextBase;
+    using KivRichTextBase::canInsertFromMimeData;
+    using KivRichTextBase::createMimeDataFromSelection;
+    using KivRichTextBase::cursorPositionFromPoint;
+    using KivRichTextBase::formatFromPosition;
+    using KivRichTextBase::insertFromMimeData;
+    using KivRichTextBase::relayoutDocument;
+    using KivRichTextBase::removeHtmlStyleAttributes;
+    using KivRichTextBase::removeObjectReplacementChar;
+    KivTextDocument *ownDocument() const { return textDocument; }
+};
+
+} // namespace KivTest
+
+#endif // KIVTESTSUPPORT_H
