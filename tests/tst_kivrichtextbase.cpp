@@ -61,6 +61,8 @@ private Q_SLOTS:
 
     void relayoutOnRequest();
     void relayoutOnHeightOnlyResize();
+    void relayoutOnEveryResize_data();
+    void relayoutOnEveryResize();
     void requestRelayoutWithoutTextEditParent();
 
 private:
@@ -359,6 +361,41 @@ void tst_KivRichTextBase::relayoutOnHeightOnlyResize()
     view->resize(300, 260);
     QApplication::processEvents();
     QVERIFY(documentHeight(view) >= 60);
+}
+
+void tst_KivRichTextBase::relayoutOnEveryResize_data()
+{
+    QTest::addColumn<QSize>("change");
+    QTest::addColumn<int>("wrapMode");
+
+    const int widgetWidth = QTextEdit::WidgetWidth;
+    QTest::newRow("wider") << QSize(40, 0) << widgetWidth;
+    QTest::newRow("narrower") << QSize(-40, 0) << widgetWidth;
+    QTest::newRow("taller") << QSize(0, 60) << widgetWidth;
+    QTest::newRow("both") << QSize(30, 30) << widgetWidth;
+    QTest::newRow("wider, fixed column width") << QSize(40, 0) << int(QTextEdit::FixedColumnWidth);
+    QTest::newRow("wider, fixed pixel width") << QSize(40, 0) << int(QTextEdit::FixedPixelWidth);
+    QTest::newRow("wider, no wrap") << QSize(40, 0) << int(QTextEdit::NoWrap);
+    QTest::newRow("taller, no wrap") << QSize(0, 60) << int(QTextEdit::NoWrap);
+}
+
+void tst_KivRichTextBase::relayoutOnEveryResize()
+{
+    QFETCH(QSize, change);
+    QFETCH(int, wrapMode);
+    view->setLineWrapMode(QTextEdit::LineWrapMode(wrapMode));
+    if (wrapMode == QTextEdit::FixedColumnWidth)
+        view->setLineWrapColumnOrWidth(30);
+    else if (wrapMode == QTextEdit::FixedPixelWidth)
+        view->setLineWrapColumnOrWidth(250);
+    SizedHandler *handler = addSizedObject(view);
+    QApplication::processEvents();
+    QVERIFY(documentHeight(view) < 50);
+
+    handler->height = 80;
+    view->resize(view->size() + change);
+    QApplication::processEvents();
+    QVERIFY(documentHeight(view) >= 80);
 }
 
 void tst_KivRichTextBase::requestRelayoutWithoutTextEditParent()
