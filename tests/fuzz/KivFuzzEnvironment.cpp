@@ -36,14 +36,17 @@ namespace KivFuzzEnvironment {
 void initialize(const char *programName)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char folder[] = "/tmp/kivfuzz-XXXXXX";
-    if (!mkdtemp(folder))
+    // Under TMPDIR, which the runner points into the build tree and clears:
+    // libFuzzer ends some runs without the exit handlers.
+    const char *tmp = std::getenv("TMPDIR");
+    QByteArray folder = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/kivfuzz-XXXXXX";
+    if (!mkdtemp(folder.data()))
         std::abort();
     root = QString::fromLocal8Bit(folder);
     std::atexit(removeRoot);
     // The path service keeps pasted pictures under this root.
-    setenv("KIV_TEMP_DIR", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("KIV_TEMP_DIR", folder.constData(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.constData(), 1);
     qInstallMessageHandler(quietMessages);
 
     // Lives for the whole run: whatever a target does, a name of another

@@ -15,6 +15,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$here/../sanitizer/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
+# The targets' scratch folders, removed after the run whatever way it ended.
+export TMPDIR="$out/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 
 mkdir -p "$out/logs" "$out/artifacts"
 rm -rf "$out/seeds"
@@ -48,4 +52,5 @@ for t in "${targets[@]}"; do
         failed=1
     fi
 done
+rm -rf "$TMPDIR"
 exit $failed
