@@ -84,6 +84,25 @@ private:
 
 } // namespace
 
+// A client's text edit that supplies pictures of its own, by name.
+class SupplyingEdit : public KivRichTextBase
+{
+    Q_OBJECT
+public:
+    using KivRichTextBase::KivRichTextBase;
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String("db")) {
+            ++supplied;
+            QImage picture(1000, 500, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            return picture;
+        }
+        return KivRichTextBase::loadResource(type, name);
+    }
+    int supplied = 0;
+};
+
 class tst_KivImageThumb : public QObject
 {
     Q_OBJECT
@@ -107,6 +126,7 @@ private Q_SLOTS:
     void corruptCacheBytesAreReplaced();
     void imageBytesInTheCacheAreDecoded();
     void missIsReadOnceAndKeptOnlyAsThumbnail();
+    void textEditCanSupplyPictures();
     void oneFileReadPerDocumentAndUrl();
     void imageWidthAndHeightAreIgnored();
     void qrcNamesUseTheQrcCacheKey();
@@ -400,6 +420,27 @@ void tst_KivImageThumb::imageBytesInTheCacheAreDecoded()
     const QVariant cached = doc->resource(QTextDocument::ImageResource, QUrl(path));
     QCOMPARE(cached.userType(), int(QMetaType::QImage));
     QCOMPARE(cached.value<QImage>().size(), QSize(64, 32));
+}
+
+void tst_KivImageThumb::textEditCanSupplyPictures()
+{
+    SupplyingEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    KivImageThumbFormat format;
+    format.setName(QStringLiteral("db:picture-1"));
+    QTextCursor cursor(edit.document());
+    cursor.insertImage(format);
+    edit.document()->documentLayout()->documentSize();
+    edit.grab();
+
+    QCOMPARE(objectBox(edit.document(), 0).width, 64.0);
+    QCOMPARE(objectBox(edit.document(), 0).lineAscent, 32.0);
+    // Asked once: the thumbnail made from it is what the document keeps.
+    QCOMPARE(edit.supplied, 1);
+    const QVariant held = edit.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("db:picture-1")));
+    QCOMPARE(held.value<QImage>().size(), QSize(64, 32));
 }
 
 void tst_KivImageThumb::missIsReadOnceAndKeptOnlyAsThumbnail()
