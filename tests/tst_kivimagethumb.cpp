@@ -143,7 +143,6 @@ private Q_SLOTS:
 
 private:
     QString makeImage(const QString &fileName, const QSize &size, const QColor &color, const char *format = "PNG");
-    QString paintedAt(const QRect &rect) const;
     QImage grabViewport() const { return KivTest::grabViewport(view); }
     void waitForLayout();
 
