@@ -156,6 +156,22 @@ public:
     KivTextDocument *ownDocument() const { return textDocument; }
 };
 
+// Every image object of the document, by name, in document order.
+inline QStringList imageNames(const QTextDocument *doc)
+{
+    QStringList names;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    names << format.toImageFormat().name();
+            }
+        }
+    }
+    return names;
+}
+
 } // namespace KivTest
 
 #endif // KIVTESTSUPPORT_H

@@ -35,6 +35,7 @@ const QChar ObjectChar = QChar::ObjectReplacementCharacter;
 
 // Opens the protected clipboard hooks and the document member to the tests.
 using TestEdit = KivTest::OpenRichTextBase;
+using KivTest::imageNames;
 
 class TestControl : public KivOleControlInterface
 {
@@ -69,22 +70,6 @@ QMimeData *copyOf(const QMimeData *source)
             copy->setData(format, source->data(format));
     }
     return copy;
-}
-
-// Every image object of the document, by name, in document order.
-QStringList imageNames(const QTextDocument *doc)
-{
-    QStringList names;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat()) {
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    names << format.toImageFormat().name();
-            }
-        }
-    }
-    return names;
 }
 
 bool hasObjectOfType(const QTextDocument *doc, int objectType)

@@ -26,6 +26,7 @@
 #include "KivRichTextBase.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "KivTestSupport.h"
 #include "ObjBase.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
@@ -40,6 +41,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+
+using KivTest::imageNames;
+using KivTest::UrlRecorder;
 
 namespace {
 
@@ -64,32 +68,9 @@ public:
     using KivRichTextBase::insertFromMimeData;
 };
 
-// Receives what the desktop would open, for every scheme the tests use.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void handle(const QUrl &url) { opened << url; }
-};
-
 QImage placeholder()
 {
     return QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
-}
-
-QStringList imageNames(const QTextDocument *doc)
-{
-    QStringList names;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                names << format.toImageFormat().name();
-        }
-    }
-    return names;
 }
 
 // Peak resident memory since the last resetPeakMemory(), in bytes.

@@ -16,6 +16,7 @@
 #include "KivFuzzEnvironment.h"
 #include "KivRichTextBase.h"
 #include "KivRichTextEditView.h"
+#include "KivTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,19 +80,6 @@ QImage imageOf(const QByteArray &bytes, bool raw)
     return image;
 }
 
-QStringList imageNames(const QTextDocument *doc)
-{
-    QStringList names;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                names << format.toImageFormat().name();
-        }
-    }
-    return names;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
@@ -134,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mix & ReadOnly) {
         KIV_FUZZ_CHECK(view->document()->isEmpty(), "a read-only view took a paste");
     } else if (!(mix & Internal) && (mix & Image)) {
-        const QStringList names = imageNames(view->document());
+        const QStringList names = KivTest::imageNames(view->document());
         if (image.isNull()) {
             KIV_FUZZ_CHECK(names.isEmpty(), "a null image was inserted");
         } else {
@@ -147,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else if (!(mix & Internal) && (mix & (Html | Text))) {
         KIV_FUZZ_CHECK(!text.contains(QChar(QChar::ObjectReplacementCharacter)),
                        "foreign HTML or text left an object character");
-        KIV_FUZZ_CHECK(imageNames(view->document()).isEmpty(), "foreign HTML or text inserted an image");
+        KIV_FUZZ_CHECK(KivTest::imageNames(view->document()).isEmpty(), "foreign HTML or text inserted an image");
     }
 
     view->clear();
