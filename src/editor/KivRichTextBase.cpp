@@ -11,6 +11,7 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivPaletteFollower.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
@@ -85,6 +86,7 @@ KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_MouseTracking, true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    new KivPaletteFollower(this, textDocument);
 }
 
 KivRichTextBase::~KivRichTextBase() = default;
