@@ -4,6 +4,7 @@
 
 #include "editor/KivTextDocument.h"
 #include "registry/KivUrlHelperAccess.h"
+#include "views/KivLinkNavigator.h"
 #include "views/KivLinkTextFormat.h"
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
@@ -16,6 +17,7 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
+    new KivLinkNavigator(this);
 }
 
 KivRichTextBrowserView::~KivRichTextBrowserView() = default;

@@ -11,6 +11,7 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
+#include "views/KivContextMenuKeys.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ KivRichTextEditView::KivRichTextEditView(QWidget *parent, bool oleControlsOnly)
             &KivRichTextEditView::slotImageThumbDoubleClicked);
 
     setupContextMenu();
+    new KivContextMenuKeys(this);
 }
 
 KivRichTextEditView::~KivRichTextEditView()
