@@ -15,6 +15,7 @@
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
+#include "views/KivAccessibleView.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ void insertTextInPieces(QTextCursor cursor, const QString &text)
 } // namespace
 
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
-    : QTextEdit(parent)
+    // The accessible interface is chosen while QTextEdit is constructed.
+    : QTextEdit((KivAccessibleView::install(), parent))
     , textDocument(new KivTextDocument(this, oleControlsOnly))
     , hitTest(new KivDocumentHitTest(this))
 {

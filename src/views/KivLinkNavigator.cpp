@@ -1,5 +1,6 @@
 #include "KivLinkNavigator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include "KivRichTextBrowserView.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
+#include "views/KivAccessibleView.h"
 #include "views/KivDocumentItems.h"
 
 namespace {
@@ -145,6 +147,13 @@ void KivLinkNavigator::setFocusedLink(int position, int length)
     focusedLink = keep;
     view->ensureCursorVisible();
     updateFocusFrame();
+    // A screen reader follows the focus to the link and reads it.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *link = KivAccessibleView::linkAt(view, position)) {
+            QAccessibleEvent focus(link, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 void KivLinkNavigator::clearFocusedLink()
