@@ -13,6 +13,7 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "editor/KivTextDocument.h"
 #include "views/KivDocumentItems.h"
 #include "views/KivLinkNavigator.h"
 
@@ -386,10 +387,17 @@ QAccessibleInterface *KivAccessibleView::focusChild() const
 QList<KivAccessibleView::Expansion> KivAccessibleView::expansions() const
 {
     const QTextDocument *doc = document();
+    // In the browser's mode a plain image takes no room and shows nothing.
+    const auto *kivDocument = qobject_cast<const KivTextDocument *>(doc);
+    const bool pictures = !kivDocument || !kivDocument->isOleControlsOnly();
     QList<Expansion> list;
     for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc)) {
         if (item.kind == KivDocumentItems::Item::Link)
             continue;
+        if (item.kind == KivDocumentItems::Item::Picture && !pictures) {
+            list.append({item.position, QString()});
+            continue;
+        }
         QString text = objectText(item);
         // Set apart from the words around it, so that it does not run into them.
         if (!text.isEmpty()) {
