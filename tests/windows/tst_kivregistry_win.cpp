@@ -3,7 +3,7 @@
 // LocalFree, the bounded formatting and MessageBoxW. No Qt on this side, so
 // the checks are plain C++: each case prints PASS, FAIL or SKIP, and the exit
 // code is the number of failed cases. An argument runs only the cases whose
-// names contain it.
+// names contain it; --list prints the names and runs nothing.
 
 #include "KivRegistryTestComponent.h"
 #include "ObjBase.h"
@@ -738,6 +738,11 @@ int main(int argc, char **argv)
 {
     std::printf("tst_kivregistry_win: %u-bit, program in %s, registry in %s\n", unsigned(sizeof(void *) * 8),
                 narrow(programFolder()).c_str(), narrow(registryFolder()).c_str());
+    if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Case &testCase : cases)
+            std::printf("%s\n", testCase.name);
+        return 0;
+    }
     int passed = 0, failed = 0, skipped = 0;
     for (const Case &testCase : cases) {
         if (argc > 1 && !std::strstr(testCase.name, argv[1]))
