@@ -6,7 +6,7 @@
 #include "KivTestSupport.h"
 #include "StyleStrings.h"
 #include "editor/KivTextDocument.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 namespace {
 

@@ -26,15 +26,14 @@ public:
 
     /** The thumbnail of the format's picture, or Qt's file icon when it cannot be had. */
     QImage thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const;
-    /** The factor that makes a picture of @p size fit the thumbnail square, in (0, 1]. */
+    /**
+     * The factor that makes a picture of @p size fit the thumbnail square, in
+     * (0, 1]. Public for the tests and benchmarks.
+     */
     double thumbnailScale(const QSize &size) const;
 
     /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
     static void insertImageThumb(QTextCursor *cursor, const QString &path);
-
-private:
-    QObject *document;
-    double maxThumbSide;
 };
 
 #endif // KIVIMAGETHUMBHANDLER_H
