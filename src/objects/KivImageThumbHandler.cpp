@@ -85,11 +85,9 @@ QString resolveHighDpiName(const QString &name, double ratio)
 } // namespace
 
 KivImageThumbHandler::KivImageThumbHandler(QObject *document)
-    : QObject(document)
+    : KivTextObjectHandler(document)
 {
 }
-
-KivImageThumbHandler::~KivImageThumbHandler() = default;
 
 QSizeF KivImageThumbHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
 {

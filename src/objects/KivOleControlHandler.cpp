@@ -15,7 +15,7 @@ constexpr qreal ControlMargin = 2.0;
 }
 
 KivOleControlHandler::KivOleControlHandler(QObject *parent)
-    : QObject(parent)
+    : KivTextObjectHandler(parent)
     , textEdit(qobject_cast<QTextEdit *>(parent))
     , viewport(textEdit ? textEdit->viewport() : nullptr)
 {

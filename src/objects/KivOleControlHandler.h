@@ -3,8 +3,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QTextObjectInterface>
+
+#include "objects/KivTextObjectHandler.h"
 
 class KivOleControlInterface;
 class KivOleHostInterface;
@@ -15,10 +15,9 @@ class QTextEdit;
  * Places the widgets of hosted controls where the layout puts their object
  * characters. It paints nothing; the widgets are children of the viewport.
  */
-class KivOleControlHandler : public QObject, public QTextObjectInterface
+class KivOleControlHandler : public KivTextObjectHandler
 {
     Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
 
 public:
     /** @p parent is the text edit that shows the document. */
