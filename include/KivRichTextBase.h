@@ -74,7 +74,10 @@ protected:
      */
     QMimeData *createMimeDataFromSelection() const override;
 
-    /** Whether insertFromMimeData() would insert something of @p source. */
+    /**
+     * Qt's acceptance test for drops, narrowed to the forms insertFromMimeData()
+     * inserts, so that no accepted drop is lost.
+     */
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
     /**

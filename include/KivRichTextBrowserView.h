@@ -20,6 +20,8 @@ class QTextCursor;
  * first and calls linkClickEvent(), which by default hands the address to the
  * client's URL helper component. Hosted controls (KivOleControlInterface) are
  * inserted with insertOleControl(). Plain image objects take no room here.
+ * setReadOnly() leaves the view as it is: read-only, its text selectable with
+ * mouse and keyboard.
  */
 class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
 {
