@@ -9,6 +9,7 @@
 
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
+#include "objects/KivFragmentFormat.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
@@ -180,7 +181,7 @@ void tst_KivHighDpi::drawnWithTheDevicesPixels()
 void tst_KivHighDpi::eachRatioKeepsItsOwnThumbnail()
 {
     KivImageThumbHandler *handler = doc->imageHandler();
-    const KivImageThumbFormat format(KivTest::formatAt(doc, 0));
+    const KivImageThumbFormat format(KivFragmentFormat::at(doc, 0));
     const QImage plain = handler->thumbnailImage(doc, format, 1.0);
     const QImage dense = handler->thumbnailImage(doc, format, 2.0);
     QCOMPARE(plain.size(), QSize(64, 32));

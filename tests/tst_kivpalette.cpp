@@ -9,8 +9,9 @@
 #include "CusShadowMenu.h"
 #include "KivRichTextBrowserView.h"
 #include "KivTestSupport.h"
+#include "objects/KivFragmentFormat.h"
 #include "StyleStrings.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ QColor styleLinkColor()
 
 QColor colorAt(const QTextDocument *doc, int position)
 {
-    return KivTest::formatAt(const_cast<QTextDocument *>(doc), position).foreground().color();
+    return KivFragmentFormat::at(doc, position).foreground().color();
 }
 
 } // namespace
@@ -176,7 +177,7 @@ void tst_KivPalette::linksFollowPaletteChange()
     QCOMPARE(colorAt(view.document(), 3), darkLink);
     QCOMPARE(colorAt(view.document(), 6), QColor(0xc0, 0x39, 0x2b));
     QCOMPARE(colorAt(view.document(), 11), QColor(0, 128, 0));
-    QVERIFY(KivLinkTextFormat(KivTest::formatAt(view.document(), 1)).isValid());
+    QVERIFY(KivLinkTextFormat(KivFragmentFormat::at(view.document(), 1)).isValid());
     QCOMPARE(view.toPlainText(), QStringLiteral("aaaa bbbb cccc plain"));
 
     // And back, also for a view whose own palette is set: the style follows the

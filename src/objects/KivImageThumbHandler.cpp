@@ -13,10 +13,10 @@
 
 #include <utility>
 
-#include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivPictureReader.h"
+#include "objects/KivResourceCacheInterface.h"
 
 namespace {
 
@@ -133,13 +133,9 @@ QString resolveHighDpiName(const QString &name, double ratio)
 } // namespace
 
 KivImageThumbHandler::KivImageThumbHandler(QObject *document)
-    : QObject(document)
-    , document(document)
-    , maxThumbSide(MaxThumbSide)
+    : KivTextObjectHandler(document)
 {
 }
-
-KivImageThumbHandler::~KivImageThumbHandler() = default;
 
 QSizeF KivImageThumbHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
 {
@@ -172,7 +168,7 @@ void KivImageThumbHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
 
 double KivImageThumbHandler::thumbnailScale(const QSize &size) const
 {
-    return scaleToFit(size, maxThumbSide);
+    return scaleToFit(size, MaxThumbSide);
 }
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const
@@ -212,19 +208,19 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     const QUrl key = pixelRatio == 1.0 || highDpiName ? url : ratioKey(name, pixelRatio);
     // Our own documents are asked for what they hold only: a miss is read from
     // the file below, once, instead of being loaded and kept at full size too.
-    auto *kivDocument = qobject_cast<KivTextDocument *>(doc);
-    auto lookUp = [doc, kivDocument](const QUrl &at) {
-        return kivDocument ? kivDocument->cachedResource(QTextDocument::ImageResource, at)
-                           : doc->resource(QTextDocument::ImageResource, at);
+    auto *cache = qobject_cast<KivResourceCacheInterface *>(doc);
+    auto lookUp = [doc, cache](const QUrl &at) {
+        return cache ? cache->cachedResource(QTextDocument::ImageResource, at)
+                     : doc->resource(QTextDocument::ImageResource, at);
     };
-    auto pictureIn = [this, pixelRatio](const QVariant &cached) {
+    auto pictureIn = [pixelRatio](const QVariant &cached) {
         if (cached.userType() == QMetaType::QImage)
             return cached.value<QImage>();
         if (cached.userType() == QMetaType::QByteArray) {
             QByteArray bytes = cached.toByteArray();
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
-            QImage picture = readFitted(&reader, maxThumbSide, pixelRatio, nullptr);
+            QImage picture = readFitted(&reader, MaxThumbSide, pixelRatio, nullptr);
             picture.setDevicePixelRatio(pixelRatio);
             return picture;
         }
@@ -246,7 +242,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     // Opened only when it is a regular file: a FIFO would block the open.
     if (picture.isNull() && KivPictureReader::isRegularFile(format.name())) {
         QImageReader reader(format.name());
-        picture = readFitted(&reader, maxThumbSide, pixelRatio, nullptr);
+        picture = readFitted(&reader, MaxThumbSide, pixelRatio, nullptr);
         picture.setDevicePixelRatio(pixelRatio);
     }
     if (picture.isNull())

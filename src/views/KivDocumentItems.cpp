@@ -5,7 +5,7 @@
 
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 QList<KivDocumentItems::Item> KivDocumentItems::scan(const QTextDocument *doc)
 {
