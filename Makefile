@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # What building, testing and the demo need.
-PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core libqt5svg5 zlib1g-dev
+PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core libqt5svg5 zlib1g-dev xvfb xauth dbus at-spi2-core python3-pyatspi
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
 # The Windows cross-build and wine; wine32 runs the 32-bit programs (architecture i386).
