@@ -22,7 +22,12 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     new KivLinkNavigator(this);
 }
 
-KivRichTextBrowserView::~KivRichTextBrowserView() = default;
+KivRichTextBrowserView::~KivRichTextBrowserView()
+{
+    // It watches every widget's events and would otherwise see some while this
+    // view is half destroyed.
+    delete KivLinkNavigator::of(this);
+}
 
 bool KivRichTextBrowserView::insertHyperLink(QTextCursor *cursor, QString &href, QString &text)
 {
