@@ -1,6 +1,7 @@
 #include "KivRichTextBase.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
@@ -159,6 +161,21 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
         && e->oldSize().width() != e->size().width();
     if (!laidOut)
         relayoutDocument();
+}
+
+bool KivRichTextBase::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        // The text's own tip, looked up as QTextEdit looks it up; a widget's
+        // tool tip of the client's is left to QTextEdit.
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString tip = cursorForPosition(help->pos()).charFormat().toolTip();
+        if (!tip.isEmpty()) {
+            KivPlainToolTip::show(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QTextEdit::viewportEvent(e);
 }
 
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
