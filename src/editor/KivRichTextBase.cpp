@@ -12,6 +12,7 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivLineBreaks.h"
 #include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
@@ -52,8 +53,9 @@ QString messageEditMimeType()
 // take seconds): long text goes in by pieces, as one undo step.
 constexpr int PlainTextPiece = 1 << 20;
 
-void insertTextInPieces(QTextCursor cursor, const QString &text)
+void insertTextInPieces(QTextCursor cursor, const QString &pasted)
 {
+    const QString text = KivLineBreaks::withBreaks(pasted);
     int start = 0;
     do {
         int end = qMin(text.size(), start + PlainTextPiece);
@@ -200,12 +202,21 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         removeObjectReplacementChar(html);
-        if (KivHtmlNesting::isTooDeep(html)) {
+        if (KivHtmlNesting::isTooLarge(html)) {
             QString text = KivHtmlNesting::plainText(html);
             removeObjectReplacementChar(text);
             insertTextInPieces(textCursor(), text);
         } else {
-            textCursor().insertHtml(html);
+            // What insertHtml() does, with our document providing the resources;
+            // long unbroken runs get their break opportunities on the way.
+            QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, textDocument);
+            if (KivLineBreaks::hasLongRun(fragment.toPlainText())) {
+                QTextDocument scratch;
+                QTextCursor(&scratch).insertFragment(fragment);
+                KivLineBreaks::addBreaks(&scratch);
+                fragment = QTextDocumentFragment(&scratch);
+            }
+            textCursor().insertFragment(fragment);
         }
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
@@ -220,7 +231,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.
         const QString html = source->html();
-        QString text = KivHtmlNesting::isTooDeep(html)
+        QString text = KivHtmlNesting::isTooLarge(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
         removeObjectReplacementChar(text);
