@@ -14,8 +14,8 @@ class QWidget;
  * QToolTip takes any text that looks like markup for rich text and lays it
  * out in a document of its own, outside every loading rule of ours: pictures
  * named there are read from wherever they point, at whatever size they say.
- * Here the text is always plain: escaped, at most MaxLength characters, in
- * lines of at most MaxLineLength, at most MaxLines of them.
+ * Here the text is always plain: escaped, at most MaxLength characters of it,
+ * in lines of at most MaxLineLength, at most MaxLines of them.
  */
 class KivPlainToolTip
 {

@@ -209,10 +209,13 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         } else {
             // What insertHtml() does, with our document providing the resources;
             // long unbroken runs get their break opportunities on the way.
+            // The fragment's plain text has its no-break spaces turned into
+            // blanks: the runs are looked for in a document of its own, which
+            // loads nothing and is never laid out.
             QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, textDocument);
-            if (KivLineBreaks::hasLongRun(fragment.toPlainText())) {
-                QTextDocument scratch;
-                QTextCursor(&scratch).insertFragment(fragment);
+            QTextDocument scratch;
+            QTextCursor(&scratch).insertFragment(fragment);
+            if (KivLineBreaks::hasLongRun(scratch.toRawText())) {
                 KivLineBreaks::addBreaks(&scratch);
                 fragment = QTextDocumentFragment(&scratch);
             }
