@@ -176,21 +176,42 @@ bool KivLayoutBounds::clampDocument(QTextDocument *doc, int from, int length)
     };
     QVector<Run> runs;
     QSet<QTextList *> lists;
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
-        QTextBlockFormat blockFormat = block.blockFormat();
-        if (clamp(blockFormat))
+    // The formats of a document are shared and never change under their
+    // index: each one is looked at once, however many blocks use it.
+    QSet<int> sane;
+    auto needsClamp = [&sane](int index, QTextFormat format) {
+        if (sane.contains(index))
+            return false;
+        if (!clamp(format)) {
+            sane.insert(index);
+            return false;
+        }
+        return true;
+    };
+    const QTextBlock last = doc->findBlock(end);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
+        if (needsClamp(block.blockFormatIndex(), block.blockFormat())) {
+            QTextBlockFormat blockFormat = block.blockFormat();
+            clamp(blockFormat);
             blockFormats.append({block.position(), blockFormat});
-        QTextCharFormat blockCharFormat = block.charFormat();
-        if (clamp(blockCharFormat))
+        }
+        if (needsClamp(block.charFormatIndex(), block.charFormat())) {
+            QTextCharFormat blockCharFormat = block.charFormat();
+            clamp(blockCharFormat);
             blockCharFormats.append({block.position(), blockCharFormat});
+        }
         if (QTextList *list = block.textList())
             lists.insert(list);
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (clamp(format))
+            if (needsClamp(fragment.charFormatIndex(), fragment.charFormat())) {
+                QTextCharFormat format = fragment.charFormat();
+                clamp(format);
                 runs.append({fragment.position(), fragment.length(), format});
+            }
         }
+        if (block == last)
+            break;
     }
     QVector<QTextFrame *> frames;
     frames.append(doc->rootFrame());

@@ -76,6 +76,9 @@ QString KivLineBreaks::withBreaks(const QString &text)
 void KivLineBreaks::addBreaks(QTextDocument *doc)
 {
     QTextCursor cursor(doc);
+    // One edit: outside of one, every insertion would lay its block out again
+    // to place the cursor.
+    cursor.beginEditBlock();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QVector<int> positions = breakPositions(block.text());
         // From the end, so the earlier positions stay where they are; each
@@ -85,4 +88,5 @@ void KivLineBreaks::addBreaks(QTextDocument *doc)
             cursor.insertText(QString(QChar(BreakCharacter)));
         }
     }
+    cursor.endEditBlock();
 }
