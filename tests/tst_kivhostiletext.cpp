@@ -27,7 +27,9 @@
 #include "editor/KivLineBreaks.h"
 #include "editor/KivPlainToolTip.h"
 
+using KivTest::LayoutExtremes;
 using KivTest::UrlRecorder;
+using KivTest::layoutExtremes;
 
 namespace {
 
@@ -81,65 +83,6 @@ void putHtml(KivRichTextBase *view, const QString &html, const QString &how)
         else if (auto *browser = qobject_cast<TextBrowser *>(view))
             browser->insertFromMimeData(&mime);
     }
-}
-
-// The longest length any format of the document gives the layout.
-struct LayoutExtremes
-{
-    qreal spacing = 0;   // paddings, spacings, borders, margins, indents in pixels
-    qreal extent = 0;    // fixed widths and heights
-    int indentLevels = 0;
-};
-
-void takeFormat(const QTextFormat &format, LayoutExtremes *extremes)
-{
-    const int spacings[] = {QTextFormat::BlockTopMargin, QTextFormat::BlockBottomMargin,
-                            QTextFormat::BlockLeftMargin, QTextFormat::BlockRightMargin, QTextFormat::TextIndent,
-                            QTextFormat::FrameBorder, QTextFormat::FrameMargin, QTextFormat::FramePadding,
-                            QTextFormat::FrameTopMargin, QTextFormat::FrameBottomMargin,
-                            QTextFormat::FrameLeftMargin, QTextFormat::FrameRightMargin,
-                            QTextFormat::TableCellSpacing, QTextFormat::TableCellPadding,
-                            QTextFormat::TableCellTopPadding, QTextFormat::TableCellBottomPadding,
-                            QTextFormat::TableCellLeftPadding, QTextFormat::TableCellRightPadding,
-                            QTextFormat::FontLetterSpacing, QTextFormat::FontWordSpacing};
-    for (int property : spacings)
-        extremes->spacing = qMax(extremes->spacing, qAbs(format.doubleProperty(property)));
-    if (format.intProperty(QTextFormat::LineHeightType) != QTextBlockFormat::ProportionalHeight)
-        extremes->spacing = qMax(extremes->spacing, qAbs(format.doubleProperty(QTextFormat::LineHeight)));
-    for (int property : {int(QTextFormat::FrameWidth), int(QTextFormat::FrameHeight)}) {
-        const QTextLength length = format.lengthProperty(property);
-        if (length.type() == QTextLength::FixedLength)
-            extremes->extent = qMax(extremes->extent, length.rawValue());
-    }
-    extremes->indentLevels = qMax(extremes->indentLevels, format.intProperty(QTextFormat::BlockIndent));
-    extremes->indentLevels = qMax(extremes->indentLevels, format.intProperty(QTextFormat::ListIndent));
-}
-
-void takeFrame(QTextFrame *frame, LayoutExtremes *extremes)
-{
-    takeFormat(frame->frameFormat(), extremes);
-    if (auto *table = qobject_cast<QTextTable *>(frame)) {
-        for (int row = 0; row < table->rows(); ++row) {
-            for (int column = 0; column < table->columns(); ++column)
-                takeFormat(table->cellAt(row, column).format(), extremes);
-        }
-    }
-    for (QTextFrame *child : frame->childFrames())
-        takeFrame(child, extremes);
-}
-
-LayoutExtremes layoutExtremes(const QTextDocument *doc)
-{
-    LayoutExtremes extremes;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        takeFormat(block.blockFormat(), &extremes);
-        if (block.textList())
-            takeFormat(block.textList()->format(), &extremes);
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
-            takeFormat(it.fragment().charFormat(), &extremes);
-    }
-    takeFrame(doc->rootFrame(), &extremes);
-    return extremes;
 }
 
 int tableCount(QTextFrame *frame)
