@@ -9,14 +9,14 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
+#include "editor/KivDocumentHitTest.h"
 #include "editor/KivLayoutBounds.h"
-#include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
-#include "views/KivLinkAddress.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkAddress.h"
+#include "objects/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
 
@@ -71,6 +71,7 @@ bool isAcceptablePicture(QIODevice *device)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
@@ -79,6 +80,10 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     // it (setHtml, insertHtml, a paste, a cursor): the one place where every
     // length can be bounded before Qt lays it out.
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::boundLayoutLengths);
+    // The margin is recorded as an edit: a new widget would report a change and
+    // offer an undo step that nobody made.
+    clearUndoRedoStacks();
+    setModified(false);
 }
 
 KivTextDocument::~KivTextDocument()
