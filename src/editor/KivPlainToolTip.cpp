@@ -53,10 +53,11 @@ QString KivPlainToolTip::bounded(const QString &text)
 QString KivPlainToolTip::markup(const QString &text)
 {
     // Rich text that holds nothing but escaped text: QToolTip would take a
-    // plain text that happens to start with a tag for markup.
+    // plain text that happens to start with a tag for markup. Its lines are
+    // bounded already, so the label keeps them as they are, like a plain tip.
     QString escaped = bounded(text).toHtmlEscaped();
     escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return QLatin1String("<p style=\"white-space:pre-wrap\">") + escaped + QLatin1String("</p>");
+    return QLatin1String("<p style=\"white-space:pre\">") + escaped + QLatin1String("</p>");
 }
 
 void KivPlainToolTip::show(const QPoint &globalPos, const QString &text, QWidget *widget, const QRect &rect)
