@@ -448,6 +448,8 @@ void tst_KivHostileText::mailtoKeepsOnlyMailFields_data()
     QTest::newRow("a file value inside a kept field stays that field's text")
         << QStringLiteral("mailto:a@example.com?body=file:///etc/shadow%26attach%3D/etc/shadow")
         << QStringLiteral("mailto:a@example.com?body=file%3A%2F%2F%2Fetc%2Fshadow%26attach%3D%2Fetc%2Fshadow");
+    QTest::newRow("an encoded line break in the body kept")
+        << QStringLiteral("mailto:a@example.com?body=one%0Atwo") << QStringLiteral("mailto:a@example.com?body=one%0Atwo");
     QTest::newRow("MAILTO in capitals filtered too")
         << QStringLiteral("MAILTO:boss@example.com?attach=/x") << QStringLiteral("mailto:boss@example.com");
     QTest::newRow("web addresses keep their query")

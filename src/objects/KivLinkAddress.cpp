@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isHiddenCodePoint(uint c)
+bool isHiddenCodePoint(uint c, bool controls = true)
 {
     // Hangul fillers, the combining grapheme joiner and the variation
     // selectors draw nothing, yet are letters or marks rather than formats.
@@ -15,10 +15,11 @@ bool isHiddenCodePoint(uint c)
         return true;
     switch (QChar::category(c)) {
     case QChar::Other_Format:     // bidi controls, zero-width characters, BOM, tags
+        return true;
     case QChar::Other_Control:    // C0 and C1 controls
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
-        return true;
+        return controls;
     default:
         return false;
     }
@@ -32,11 +33,11 @@ QString codePointText(uint c)
     return QString(pair, 2);
 }
 
-bool holdsHidden(const QString &text)
+bool holdsHidden(const QString &text, bool controls = true)
 {
     const auto codePoints = text.toUcs4();
     for (uint c : codePoints) {
-        if (isHiddenCodePoint(c))
+        if (isHiddenCodePoint(c, controls))
             return true;
     }
     return false;
@@ -80,8 +81,9 @@ bool KivLinkAddress::hasHiddenCharacters(const QString &text)
 {
     if (holdsHidden(text))
         return true;
+    // Encoded line breaks are the text of a mail body, not a disguise.
     const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
-    if (holdsHidden(decoded))
+    if (holdsHidden(decoded, false))
         return true;
     // A host in its ASCII form ("xn--...") may stand for hidden characters too.
     const QUrl url(text, QUrl::TolerantMode);

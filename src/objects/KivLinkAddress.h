@@ -19,9 +19,10 @@ public:
     KivLinkAddress() = delete;
 
     /**
-     * Whether @p text, or @p text once percent-decoded, holds a bidirectional
-     * control, an invisible format character, a control character or another
-     * character that shows as nothing.
+     * Whether @p text holds a bidirectional control, an invisible format
+     * character, a control character or another character that shows as
+     * nothing; or holds one of them but the control characters once
+     * percent-decoded (an encoded line break in a mail body is text).
      */
     static bool hasHiddenCharacters(const QString &text);
 
