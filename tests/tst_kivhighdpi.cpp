@@ -80,6 +80,8 @@ private Q_SLOTS:
 
     void drawnWithTheDevicesPixels_data();
     void drawnWithTheDevicesPixels();
+    void reducedDecodeKeepsItsQuality_data();
+    void reducedDecodeKeepsItsQuality();
     void eachRatioKeepsItsOwnThumbnail();
     void highDpiFileStillWins();
     void placeholderIsCrisp_data();
@@ -167,6 +169,8 @@ void tst_KivHighDpi::drawnWithTheDevicesPixels()
     QImage full(picture);
     const QImage expected = full.scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double db = psnr(drawn, expected);
+    qInfo("ratio %.1f: %dx%d device pixels, %.1f dB against the full picture scaled smoothly", ratio, drawn.width(),
+          drawn.height(), db);
     QVERIFY2(db >= 35.0, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
     if (ratio >= 2.0) {
         // Not a plain screen's thumbnail with its pixels doubled.
@@ -174,8 +178,46 @@ void tst_KivHighDpi::drawnWithTheDevicesPixels()
                  qPrintable(QStringLiteral("%1 doubled columns").arg(doubledColumnPairs(drawn))));
         const QImage plain = full.scaled(64, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage doubled = plain.scaled(drawn.size());
+        qInfo("  a plain thumbnail with its pixels doubled would be %.1f dB", psnr(drawn, doubled));
         QVERIFY(psnr(drawn, doubled) < db);
     }
+}
+
+void tst_KivHighDpi::reducedDecodeKeepsItsQuality_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("4000x2000 JPEG at ratio 2 decodes reduced") << QByteArray("jpeg") << QSize(4000, 2000) << 2.0;
+    QTest::newRow("4000x2000 JPEG at ratio 1.5") << QByteArray("jpeg") << QSize(4000, 2000) << 1.5;
+    QTest::newRow("3000x4000 JPEG at ratio 3") << QByteArray("jpeg") << QSize(3000, 4000) << 3.0;
+    QTest::newRow("2400x1200 PNG at ratio 2") << QByteArray("png") << QSize(2400, 1200) << 2.0;
+    QTest::newRow("100x30 PNG at ratio 2, 19.2 rounds to 19") << QByteArray("png") << QSize(100, 30) << 2.0;
+}
+
+void tst_KivHighDpi::reducedDecodeKeepsItsQuality()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+
+    const QString path = dir.filePath(QStringLiteral("large.") + QString::fromLatin1(format));
+    QVERIFY(detailed(size).save(path, format.constData(), 90));
+    KivImageThumbFormat imageFormat;
+    imageFormat.setName(path);
+    const QImage thumb = doc->imageHandler()->thumbnailImage(doc, imageFormat, ratio);
+    // The logical size is the scale rule's, the pixels are ratio times that.
+    const double scale = qMin(1.0, qMin(64.0 / size.width(), 64.0 / size.height()));
+    const QSize logical = QSizeF(size.width() * scale, size.height() * scale).toSize();
+    QCOMPARE(thumb.size(), (QSizeF(logical) * ratio).toSize());
+    QCOMPARE(thumb.devicePixelRatio(), ratio);
+    QCOMPARE(doc->imageHandler()->intrinsicSize(doc, 0, imageFormat).toSize(), logical);
+    const QImage expected = QImage(path).scaled(thumb.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double db = psnr(thumb, expected);
+    qInfo("%s: %.1f dB", QTest::currentDataTag(), db);
+    QVERIFY2(db >= 35.0, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
+    QFile::remove(path);
 }
 
 void tst_KivHighDpi::eachRatioKeepsItsOwnThumbnail()
@@ -288,6 +330,7 @@ void tst_KivHighDpi::viewOnTheScreenDrawsItsPixels()
     const QImage drawn = shot.copy(QRect((topLeft * ratio).toPoint(), (QSizeF(64, 32) * ratio).toSize()));
     const QImage expected = QImage(picture).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double db = psnr(drawn, expected);
+    qInfo("view at ratio %.1f: %.1f dB", ratio, db);
     QVERIFY2(db >= 35.0, qPrintable(QStringLiteral("ratio %1: PSNR %2 dB").arg(ratio).arg(db)));
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
         QCOMPARE(ratio, 2.0);
