@@ -30,7 +30,7 @@
 #include "ObjBase.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 #include "registry/KivComponentRegistry.h"
 
 #include <atomic>
@@ -266,7 +266,7 @@ void tst_KivHostile::cleanup()
 {
     delete view;
     view = nullptr;
-    KivPictureReader::setMaxPixels(0);
+    KivUntrustedPicturePolicy::setMaxPixels(0);
 }
 
 QImage tst_KivHostile::thumbnail(const QString &name)
@@ -295,8 +295,8 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
         QVERIFY(writeFile(path, blackPng(20000, 20000)));
     QVERIFY(QFileInfo(path).size() < 16 * 1024 * 1024);
     QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
-    QCOMPARE(KivPictureReader::maxPixels(), KivPictureReader::DefaultMaxPixels);
-    KivPictureReader::setMaxPixels(limit);
+    QCOMPARE(KivUntrustedPicturePolicy::maxPixels(), KivUntrustedPicturePolicy::DefaultMaxPixels);
+    KivUntrustedPicturePolicy::setMaxPixels(limit);
 
     resetPeakMemory();
     const qint64 before = peakMemory();
@@ -354,9 +354,9 @@ void tst_KivHostile::gifScreenCountsForTheLimit()
     gif += QByteArray::fromHex("800000000000ffffff21f90401000000002c00000000010001000002024401003b");
     QBuffer buffer(&gif);
     QCOMPARE(QImageReader(&buffer).size(), reported);
-    KivPictureReader::setMaxPixels(limit);
+    KivUntrustedPicturePolicy::setMaxPixels(limit);
 
-    QCOMPARE(KivPictureReader::readData(gif).isNull(), refused);
+    QCOMPARE(KivUntrustedPicturePolicy::readData(gif).isNull(), refused);
     view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("screen.gif")), gif);
     if (refused)
         QCOMPARE(thumbnail(QStringLiteral("screen.gif")), placeholder());
@@ -391,7 +391,7 @@ void tst_KivHostile::networkImageNames()
     QTextCursor cursor(doc);
     doc->insertImageThumb(&cursor, name);
     QVERIFY(imageNames(doc).isEmpty());
-    QCOMPARE(KivPictureReader::readFile(name), QImage());
+    QCOMPARE(KivUntrustedPicturePolicy::readFile(name), QImage());
     QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(name, QUrl::TolerantMode)).isValid());
     // Not even a test for existence: no file name reached Qt's file system.
     QCOMPARE(recorder->fileRequests(), QStringList());

@@ -13,7 +13,7 @@
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 #include "views/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
@@ -61,7 +61,7 @@ bool dataUrlPayload(const QUrl &url, QByteArray *payload)
 bool isAcceptablePicture(QIODevice *device)
 {
     QImageReader reader(device);
-    return KivPictureReader::checkedSize(reader).isValid();
+    return KivUntrustedPicturePolicy::checkedSize(reader).isValid();
 }
 
 } // namespace
@@ -122,15 +122,15 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     // Pasted or received HTML names images, style sheets and backgrounds: none
     // of them is read from another host. A refusal is not cached, so nothing is
     // kept for such a name and nothing is ever asked of that host.
-    if (KivPictureReader::isRemoteUrl(name))
+    if (KivUntrustedPicturePolicy::isRemoteUrl(name))
         return QVariant();
     const QString file = localFileOf(name, metaInformation(DocumentUrl));
     if (!file.isEmpty()) {
-        if (KivPictureReader::isRemoteName(file))
+        if (KivUntrustedPicturePolicy::isRemoteName(file))
             return QVariant();
         // A FIFO would block the open and a device would never end: of what
         // exists, only regular files are read.
-        if (QFileInfo::exists(file) && !KivPictureReader::isRegularFile(file))
+        if (QFileInfo::exists(file) && !KivUntrustedPicturePolicy::isRegularFile(file))
             return QVariant();
         // The standard loader decodes a picture whole: its header is read first.
         if (type == ImageResource && QFileInfo::exists(file)) {

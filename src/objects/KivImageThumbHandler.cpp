@@ -13,7 +13,7 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
     // Raster formats within the pixel limit only, told from the header before
     // anything is decoded: an SVG could read further files, a small file can
     // declare a picture of gigabytes.
-    const QSize full = KivPictureReader::checkedSize(*reader);
+    const QSize full = KivUntrustedPicturePolicy::checkedSize(*reader);
     if (!full.isValid())
         return QImage();
     if (fullSize)
@@ -120,7 +120,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     if (name.isEmpty())
         return placeholderImage();
     // Checked before the "@2x" lookup, which would otherwise touch the other host.
-    if (KivPictureReader::isRemoteName(name))
+    if (KivUntrustedPicturePolicy::isRemoteName(name))
         return placeholderImage();
     if (name.startsWith(QLatin1String(":/")))
         name.prepend(QLatin1String("qrc"));
@@ -146,7 +146,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     }
 
     // Opened only when it is a regular file: a FIFO would block the open.
-    if (picture.isNull() && KivPictureReader::isRegularFile(format.name())) {
+    if (picture.isNull() && KivUntrustedPicturePolicy::isRegularFile(format.name())) {
         QImageReader reader(format.name());
         picture = readFitted(&reader, maxThumbSide, nullptr);
     }
@@ -165,12 +165,12 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
 
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
-    if (KivPictureReader::isRemoteName(path))
+    if (KivUntrustedPicturePolicy::isRemoteName(path))
         return;
     QString name = path;
     if (QFile::exists(path))
         name = QUrl::fromLocalFile(path).toLocalFile();
-    if (!KivPictureReader::isRegularFile(name))
+    if (!KivUntrustedPicturePolicy::isRegularFile(name))
         return;
 
     // Only whether the picture can be read, and its size: a reduced decode

@@ -1,5 +1,5 @@
-#ifndef KIVPICTUREREADER_H
-#define KIVPICTUREREADER_H
+#ifndef KIVUNTRUSTEDPICTUREPOLICY_H
+#define KIVUNTRUSTEDPICTUREPOLICY_H
 
 #include <QImage>
 #include <QSize>
@@ -10,7 +10,7 @@ class QImageReader;
 class QUrl;
 
 /**
- * Reads pictures that may come from anyone (pasted HTML, images received from
+ * The policy for pictures that may come from anyone (pasted HTML, images received from
  * peers, names typed by a user) so that none of them can reach another host,
  * block the GUI thread or exhaust memory:
  *
@@ -23,10 +23,10 @@ class QUrl;
  * - a picture whose header declares more than maxPixels() pixels is refused
  *   before anything of it is decoded.
  */
-class KivPictureReader
+class KivUntrustedPicturePolicy
 {
 public:
-    KivPictureReader() = delete;
+    KivUntrustedPicturePolicy() = delete;
 
     /** The default of maxPixels(): 100 megapixels, some 400 MB once decoded. */
     static constexpr qint64 DefaultMaxPixels = 100 * 1000 * 1000;
@@ -71,4 +71,4 @@ public:
     static QImage readData(const QByteArray &data);
 };
 
-#endif // KIVPICTUREREADER_H
+#endif // KIVUNTRUSTEDPICTUREPOLICY_H

@@ -1,4 +1,4 @@
-#include "KivPictureReader.h"
+#include "KivUntrustedPicturePolicy.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<qint64> pixelLimit{KivPictureReader::DefaultMaxPixels};
+std::atomic<qint64> pixelLimit{KivUntrustedPicturePolicy::DefaultMaxPixels};
 
 bool isSeparator(QChar c)
 {
@@ -26,17 +26,17 @@ bool startsWithTwoSeparators(const QString &name)
 
 } // namespace
 
-qint64 KivPictureReader::maxPixels()
+qint64 KivUntrustedPicturePolicy::maxPixels()
 {
     return pixelLimit.load();
 }
 
-void KivPictureReader::setMaxPixels(qint64 pixels)
+void KivUntrustedPicturePolicy::setMaxPixels(qint64 pixels)
 {
     pixelLimit.store(pixels > 0 ? pixels : DefaultMaxPixels);
 }
 
-bool KivPictureReader::isRemoteName(const QString &name)
+bool KivUntrustedPicturePolicy::isRemoteName(const QString &name)
 {
     if (startsWithTwoSeparators(name))
         return true;
@@ -48,7 +48,7 @@ bool KivPictureReader::isRemoteName(const QString &name)
     return isRemoteUrl(QUrl(name, QUrl::TolerantMode));
 }
 
-bool KivPictureReader::isRemoteUrl(const QUrl &url)
+bool KivUntrustedPicturePolicy::isRemoteUrl(const QUrl &url)
 {
     if (!url.host(QUrl::FullyDecoded).isEmpty())
         return true;
@@ -58,12 +58,12 @@ bool KivPictureReader::isRemoteUrl(const QUrl &url)
     return url.isLocalFile() && startsWithTwoSeparators(url.toLocalFile());
 }
 
-bool KivPictureReader::isRegularFile(const QString &path)
+bool KivUntrustedPicturePolicy::isRegularFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-bool KivPictureReader::isRasterFormat(const QByteArray &format)
+bool KivUntrustedPicturePolicy::isRasterFormat(const QByteArray &format)
 {
     static const char *const formats[] = {"bmp", "cur", "gif", "icns", "ico", "jpeg", "jpg", "pbm", "pgm",
                                           "png", "ppm", "tga", "tif", "tiff", "wbmp", "webp", "xbm", "xpm"};
@@ -75,7 +75,7 @@ bool KivPictureReader::isRasterFormat(const QByteArray &format)
     return false;
 }
 
-QSize KivPictureReader::checkedSize(QImageReader &reader)
+QSize KivUntrustedPicturePolicy::checkedSize(QImageReader &reader)
 {
     // The suffix says nothing: a file "a.png" may hold SVG.
     reader.setDecideFormatFromContent(true);
@@ -100,7 +100,7 @@ QSize KivPictureReader::checkedSize(QImageReader &reader)
     return size;
 }
 
-QImage KivPictureReader::readFile(const QString &path)
+QImage KivUntrustedPicturePolicy::readFile(const QString &path)
 {
     if (isRemoteName(path) || !isRegularFile(path))
         return QImage();
@@ -110,7 +110,7 @@ QImage KivPictureReader::readFile(const QString &path)
     return reader.read();
 }
 
-QImage KivPictureReader::readData(const QByteArray &data)
+QImage KivUntrustedPicturePolicy::readData(const QByteArray &data)
 {
     QBuffer buffer;
     buffer.setData(data);
