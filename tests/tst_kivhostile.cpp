@@ -297,6 +297,9 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
     QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
     QCOMPARE(KivUntrustedPicturePolicy::maxPixels(), KivUntrustedPicturePolicy::DefaultMaxPixels);
     KivUntrustedPicturePolicy::setMaxPixels(limit);
+    // The whole decode of the resource must fit the document's budget too.
+    if (!refused)
+        view->ownDocument()->setResourceBudget(qint64(4) << 30);
 
     resetPeakMemory();
     const qint64 before = peakMemory();

@@ -7,13 +7,13 @@
 #include <QRegExp>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextDocumentFragment>
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
 
@@ -121,6 +121,16 @@ QTextFormat KivRichTextBase::formatFromPosition(int pos)
     return QTextCharFormat();
 }
 
+qint64 KivRichTextBase::resourceMemoryBudget() const
+{
+    return textDocument->resourceBudget();
+}
+
+void KivRichTextBase::setResourceMemoryBudget(qint64 bytes)
+{
+    textDocument->setResourceBudget(bytes);
+}
+
 void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
 {
     // Without the left button QTextEdit only reports links when they are
@@ -188,10 +198,14 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
             removeObjectReplacementChar(text);
             insertTextInPieces(textCursor(), text);
         } else {
-            textCursor().insertHtml(html);
+            textDocument->insertPastedHtml(textCursor(), html);
         }
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
+        // Refused before it is encoded, as a file of that size would be: the
+        // JPEG writer makes a 32-bit copy of the whole picture first.
+        if (qint64(image.width()) * image.height() > KivUntrustedPicturePolicy::maxPixels())
+            return;
         // The file stays on disk after the object (the document names it) and is
         // complete before its name goes in; when it could not be written nothing
         // is inserted, rather than an object that names no picture.
@@ -200,12 +214,11 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
             return;
         textCursor().insertImage(file.fileName());
     } else if (source->hasHtml()) {
-        // Our document provides the resources the HTML names (style sheets,
-        // backgrounds), so that its loading rules apply: nothing from another host.
+        // Parsed with our document as the provider of what the HTML names, which
+        // loads nothing for it: only its text goes in.
         const QString html = source->html();
-        QString text = KivHtmlNesting::isTooDeep(html)
-            ? KivHtmlNesting::plainText(html)
-            : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
+        QString text = KivHtmlNesting::isTooDeep(html) ? KivHtmlNesting::plainText(html)
+                                                       : textDocument->plainTextOfHtml(html);
         removeObjectReplacementChar(text);
         insertTextInPieces(textCursor(), text);
     } else if (source->hasText()) {

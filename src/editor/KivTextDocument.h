@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "KivOleHostInterface.h"
+#include "editor/KivDocumentResources.h"
 
 class KivImageThumbHandler;
 class KivOleControlHandler;
@@ -42,6 +43,23 @@ public:
      */
     QVariant cachedResource(int type, const QUrl &name);
 
+    /**
+     * Inserts pasted @p html at @p cursor as one edit, keeping only the image
+     * objects whose names a thumbnail could be inserted for: a local readable
+     * picture. Other image names in peer HTML would reach whoever sends the
+     * draft's pictures (an invisible <img src="~/.ssh/id_rsa">).
+     */
+    void insertPastedHtml(QTextCursor cursor, const QString &html);
+    /** The plain text of @p html, parsed without loading anything it names. */
+    QString plainTextOfHtml(const QString &html);
+
+    /** The memory the document may keep for the resources its HTML names. */
+    qint64 resourceBudget() const { return resources.budget(); }
+    /** Sets resourceBudget(); 0 or less puts the default (256 MB) back. */
+    void setResourceBudget(qint64 bytes) { resources.setBudget(bytes); }
+    /** The memory kept now for those resources. */
+    qint64 keptResourceBytes() const { return resources.keptBytes(); }
+
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
@@ -50,12 +68,17 @@ protected:
 
 private Q_SLOTS:
     void onContentsChanged();
+    void onContentsChange(int position, int charsRemoved, int charsAdded);
 
 private:
     void installObjectHandlers(QObject *parent);
 
     const bool oleControlsOnly;
     bool lookingUpCacheOnly = false;
+    bool refusingResources = false;
+    // The length before the last change: a clear removes all of it at once.
+    int knownLength = 1;
+    KivDocumentResources resources;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
 };

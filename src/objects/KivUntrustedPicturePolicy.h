@@ -6,22 +6,29 @@
 #include <QString>
 
 class QByteArray;
+class QFile;
 class QImageReader;
 class QUrl;
 
 /**
- * The policy for pictures that may come from anyone (pasted HTML, images received from
- * peers, names typed by a user) so that none of them can reach another host,
- * block the GUI thread or exhaust memory:
+ * What may be done with pictures and files that may come from anyone (pasted
+ * HTML, images received from peers, names typed by a user), so that none of
+ * them can reach another host, block the GUI thread or exhaust memory:
  *
  * - names that lead to another host are never opened: UNC paths in either
  *   slash spelling, also percent-encoded, and URLs with a host;
- * - only regular files are opened: a FIFO would block the open, a device
+ * - only regular files on real file systems are read, through the descriptor
+ *   that was checked: a FIFO would block the open, a device or a file of /proc
  *   would never end;
  * - only raster formats are decoded, whatever the file name says: SVG and
  *   the like can make the decoder read further files;
- * - a picture whose header declares more than maxPixels() pixels is refused
- *   before anything of it is decoded.
+ * - a picture is refused before anything of it is decoded when its header
+ *   (for icon files: the header of every picture inside) declares more than
+ *   maxPixels() pixels, or when the decode Qt will make of it takes more than
+ *   maxDecodeBytes().
+ *
+ * setMaxPixels(), readFile() and readData() are internal: the tests and the
+ * fuzz targets use them.
  */
 class KivUntrustedPicturePolicy
 {
@@ -35,6 +42,8 @@ public:
     static qint64 maxPixels();
     /** Sets maxPixels() for the whole process; 0 or less puts the default back. */
     static void setMaxPixels(qint64 pixels);
+    /** The most memory one decode may take: maxPixels() pixels of four bytes. */
+    static qint64 maxDecodeBytes();
 
     /**
      * Whether @p name (a file name or a URL) leads to another host: it begins
@@ -45,20 +54,30 @@ public:
     /** Whether @p url leads to another host; see isRemoteName(). */
     static bool isRemoteUrl(const QUrl &url);
 
-    /** Whether @p path names a regular file (after symbolic links); false for folders, FIFOs, devices. */
-    static bool isRegularFile(const QString &path);
+    /**
+     * Opens the file @p name for reading as @p file when it is a local regular
+     * file on a real file system; false, with @p file closed, for names of
+     * another host, folders, FIFOs, devices, sockets and whatever lies under
+     * /proc, /sys or /dev. The open never blocks, and the decision is made on
+     * the opened descriptor, so a name changed meanwhile cannot slip in. Qt
+     * resource names (":/...") are opened as they are.
+     */
+    static bool openLocalFile(const QString &name, QFile *file);
 
     /** Whether @p format (as QImageReader names it) is a raster format that references no other file. */
     static bool isRasterFormat(const QByteArray &format);
 
     /**
-     * Checks the picture that @p reader, whose device or file name is set, is
-     * about to decode: the content decides the format, which must be a raster
-     * format, and the size its header declares must be known and within
-     * maxPixels(). Returns that size, or an invalid size when the picture must
-     * not be decoded. Only the header is read.
+     * Checks the picture that @p reader, whose device is set and holds the
+     * picture from its start on, is about to
+     * decode, at the reader's scaled size when one is set: the content decides
+     * the format, which must be a raster format, and the size its header
+     * declares must be known and within the limits. Returns that size, or an
+     * invalid size when the picture must not be decoded; @p decodeBytes, when
+     * given, receives the memory the decode takes. Only headers are read, and
+     * the device is left where it was.
      */
-    static QSize checkedSize(QImageReader &reader);
+    static QSize checkedSize(QImageReader &reader, qint64 *decodeBytes = nullptr);
 
     /**
      * The picture in the file @p path, or a null image when the name leads to
