@@ -7,6 +7,7 @@
 #include <QRegExp>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
@@ -174,10 +175,9 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
     // The standard HTML keeps its styles for other applications; our own form
-    // drops them so that a paste takes on the formatting of the target. It is
-    // made from the HTML when first read, as QTextEdit makes its own forms.
-    return new KivSelectionMimeData(QTextEdit::createMimeDataFromSelection(), messageEditMimeType(),
-                                    &messageEditForm);
+    // drops them so that a paste takes on the formatting of the target. Each is
+    // made when first read, as QTextEdit makes its own forms.
+    return new KivSelectionMimeData(QTextDocumentFragment(textCursor()), messageEditMimeType(), &messageEditForm);
 }
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const

@@ -288,9 +288,16 @@ QSize KivUntrustedPicturePolicy::checkedSize(QImageReader &reader, qint64 *decod
     if (!device || device->isSequential())
         return QSize();
     constexpr qint64 start = 0;
-    // The suffix says nothing: a file "a.png" may hold SVG.
-    reader.setDecideFormatFromContent(true);
+    // The suffix says nothing: a file "a.png" may hold SVG. Setting it again
+    // would make the reader forget a format it has told already.
+    if (!reader.decideFormatFromContent())
+        reader.setDecideFormatFromContent(true);
+    // The reader asks its handler again, at the device's position: after the
+    // size was read an icon file no longer looks like one from there.
+    const qint64 here = device->pos();
+    device->seek(start);
     const QByteArray format = reader.format();
+    device->seek(here);
     if (!isRasterFormat(format))
         return QSize();
     const QSize size = reader.size();
