@@ -1045,6 +1045,9 @@ void tst_KivHostile::styleSheetsFromSpecialPlaces()
     const QTextCharFormat format = view->document()->begin().begin().fragment().charFormat();
     QCOMPARE(format.foreground().color() == QColor(Qt::red), applied);
     QVERIFY(view->ownDocument()->keptResourceBytes() <= KivDocumentResources::MaxTextResourceBytes);
+    // Nothing kept, and nothing read when asked again.
+    if (!applied)
+        QVERIFY(!view->document()->resource(QTextDocument::StyleSheetResource, QUrl(url)).isValid());
     if (before >= 0)
         QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
 }
