@@ -181,6 +181,14 @@ QByteArray iconFile(int type, int width, int height, const QByteArray &picture)
 
 // A baseline JPEG of 8 x 8 pixels whose frame header says width x height:
 // libjpeg decodes the whole declared picture and greys what is missing.
+// The BMP picture of an icon entry: its header (twice the height, for the
+// mask), then its pixels when they are given.
+QByteArray bmpEntry(qint32 width, qint32 height, const QByteArray &pixels = QByteArray())
+{
+    return littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height) * 2, 4)
+        + littleEndian(1, 2) + littleEndian(32, 2) + QByteArray(24, '\0') + pixels;
+}
+
 QByteArray headerOnlyJpeg(int width, int height)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -324,6 +332,8 @@ private Q_SLOTS:
 
     void iconContainersMeasureEveryPicture_data();
     void iconContainersMeasureEveryPicture();
+    void iconBmpEntriesMeasured_data();
+    void iconBmpEntriesMeasured();
     void wholeDecodesCountInBytes_data();
     void wholeDecodesCountInBytes();
     void resourceBudgetPerDocument_data();
@@ -516,6 +526,28 @@ void tst_KivHostile::iconContainersMeasureEveryPicture()
         QCOMPARE(imageNames(view->document()), QStringList(path));
         QVERIFY(resource.isValid());
     }
+}
+
+void tst_KivHostile::iconBmpEntriesMeasured_data()
+{
+    QTest::addColumn<QByteArray>("icon");
+    QTest::addColumn<bool>("refused");
+    // A directory size of 0 stands for 256: the reader takes the BMP header's then.
+    QTest::newRow("a BMP entry of 30000 x 30000 behind a directory of 0 x 0")
+        << iconFile(1, 0, 0, bmpEntry(30000, 30000)) << true;
+    QTest::newRow("a BMP entry of 2147483647 x 1073741823")
+        << iconFile(1, 0, 0, bmpEntry(0x7fffffff, 0x3fffffff)) << true;
+    QTest::newRow("a BMP entry of 8 x 8 with its pixels and mask is shown")
+        << iconFile(1, 8, 8, bmpEntry(8, 8, QByteArray(8 * 8 * 4 + 8 * 4, '\x7f'))) << false;
+}
+
+void tst_KivHostile::iconBmpEntriesMeasured()
+{
+    QFETCH(QByteArray, icon);
+    QFETCH(bool, refused);
+    QCOMPARE(KivUntrustedPicturePolicy::readData(icon).isNull(), refused);
+    view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("entry.ico")), icon);
+    QCOMPARE(thumbnail(QStringLiteral("entry.ico")) == placeholder(), refused);
 }
 
 void tst_KivHostile::wholeDecodesCountInBytes_data()

@@ -18,7 +18,10 @@ bool dataUrlPayload(const QUrl &url, QByteArray *payload)
 {
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0 || !url.host().isEmpty())
         return false;
-    QByteArray data = QByteArray::fromPercentEncoding(url.url(QUrl::FullyEncoded | QUrl::RemoveScheme).toLatin1());
+    // Combined from a flags value: Qt's operator| for the two enums makes an
+    // invalid value of the first one.
+    const QUrl::FormattingOptions encoded = QUrl::FormattingOptions(QUrl::FullyEncoded) | QUrl::RemoveScheme;
+    QByteArray data = QByteArray::fromPercentEncoding(url.url(encoded).toLatin1());
     const int comma = data.indexOf(',');
     if (comma < 0)
         return false;

@@ -104,11 +104,18 @@ struct DecodeCost
 
 constexpr int BytesPerPixel = 4;
 
+// Far beyond any limit, and small enough to be multiplied by bytes a pixel.
+qint64 bounded(qint64 pixels)
+{
+    return qMin(pixels, qint64(1) << 40);
+}
+
 // A decode straight to the reduced size: JPEG's reduced DCT lands within twice
 // the size asked for on each side, a PNG row by row at that size.
 DecodeCost reducedCost(const QSize &full, const QSize &scaled)
 {
-    return {qint64(full.width()) * full.height(), qint64(scaled.width()) * scaled.height() * BytesPerPixel * 4};
+    return {qint64(full.width()) * full.height(),
+            bounded(qint64(scaled.width()) * scaled.height()) * BytesPerPixel * 4};
 }
 
 // A whole decode of 32-bit pixels; when the result is then scaled smoothly, Qt
@@ -116,7 +123,7 @@ DecodeCost reducedCost(const QSize &full, const QSize &scaled)
 // only drawn is converted in place.
 DecodeCost wholeCost(qint64 pixels, bool convertedAgain)
 {
-    return {pixels, pixels * BytesPerPixel * (convertedAgain ? 2 : 1)};
+    return {pixels, bounded(pixels) * BytesPerPixel * (convertedAgain ? 2 : 1)};
 }
 
 const char PngSignature[] = "\x89PNG\r\n\x1a\n";
@@ -142,7 +149,7 @@ bool pngCost(const QByteArray &header, const QSize &scaled, DecodeCost *cost)
     }
     *cost = wholeCost(pixels, scaled.isValid());
     if (bitDepth == 16)
-        cost->bytes += pixels * 8;
+        cost->bytes += bounded(pixels) * 8;
     return true;
 }
 
@@ -172,7 +179,7 @@ bool iconCost(QIODevice *device, qint64 start, const QSize &scaled, DecodeCost *
             if (!pngCost(header, QSize(), &picture))
                 return false;
             if (scaled.isValid())
-                picture.bytes += picture.pixels * BytesPerPixel;
+                picture.bytes += bounded(picture.pixels) * BytesPerPixel;
         } else {
             if (header.size() < 12)
                 return false;
