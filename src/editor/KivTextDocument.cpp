@@ -11,12 +11,12 @@
 #include <QTextEdit>
 #include <QVector>
 
-#include "objects/KivImageThumbFormat.h"
+#include "editor/KivDocumentHitTest.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
+#include "objects/KivLinkTextFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
-#include "views/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
 
@@ -50,11 +50,16 @@ QString localFileOf(const QUrl &name, const QString &documentUrl)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
+    // The margin is recorded as an edit: a new widget would report a change and
+    // offer an undo step that nobody made.
+    clearUndoRedoStacks();
+    setModified(false);
 }
 
 KivTextDocument::~KivTextDocument()
