@@ -12,9 +12,11 @@
 #include <QVector>
 
 #include "editor/KivDocumentHitTest.h"
+#include "editor/KivLayoutBounds.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
 
@@ -55,6 +57,10 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+    // contentsChange comes before the layout hears of a change, whatever made
+    // it (setHtml, insertHtml, a paste, a cursor): the one place where every
+    // length can be bounded before Qt lays it out.
+    connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::boundLayoutLengths);
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
     // The margin is recorded as an edit: a new widget would report a change and
     // offer an undo step that nobody made.
@@ -150,7 +156,9 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     const QColor linkColor(QLatin1String(getStyleString("color_link_blue").c_str()));
     format.setForeground(QBrush(linkColor, Qt::SolidPattern));
     format.setAnchorHref(href);
-    cursor->insertText(text, format);
+    // What claims to be an address never hides characters that reorder or
+    // disguise it.
+    cursor->insertText(KivLinkAddress::displayForm(text), format);
     cursor->setCharFormat(saved);
 }
 
@@ -159,37 +167,33 @@ void KivTextDocument::hideControls()
     oleControlHandler->hideControls();
 }
 
-void KivTextDocument::insertPastedHtml(QTextCursor cursor, const QString &html)
+bool KivTextDocument::dropUninsertablePictures(QTextDocument *doc)
 {
-    cursor.beginEditBlock();
-    const int start = cursor.selectionStart();
-    cursor.insertHtml(html);
-    const int end = cursor.position();
     QVector<int> dropped;
     QHash<QString, bool> insertable;
-    for (QTextBlock block = findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.position() + fragment.length() <= start || fragment.position() >= end
-                || !fragment.charFormat().isImageFormat())
+            if (!fragment.charFormat().isImageFormat())
                 continue;
             const QString name = fragment.charFormat().toImageFormat().name();
             auto known = insertable.find(name);
             if (known == insertable.end())
                 known = insertable.insert(name, KivImageThumbHandler::isInsertablePicture(name));
-            if (!*known) {
-                for (int at = qMax(start, fragment.position()); at < qMin(end, fragment.position() + fragment.length()); ++at)
-                    dropped << at;
-            }
+            for (int at = fragment.position(); !*known && at < fragment.position() + fragment.length(); ++at)
+                dropped << at;
         }
     }
     // From the end, so that the positions before stay where they are.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     for (int i = dropped.size() - 1; i >= 0; --i) {
         cursor.setPosition(dropped.at(i));
         cursor.setPosition(dropped.at(i) + 1, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
     cursor.endEditBlock();
+    return !dropped.isEmpty();
 }
 
 QString KivTextDocument::plainTextOfHtml(const QString &html)
@@ -206,6 +210,16 @@ void KivTextDocument::onContentsChange(int position, int charsRemoved, int chars
     if (position == 0 && charsAdded == 0 && charsRemoved >= knownLength && isEmpty())
         resources.clear();
     knownLength = characterCount();
+}
+
+void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
+{
+    Q_UNUSED(removed)
+    if (added <= 0 || !KivLayoutBounds::clampDocument(this, from, added))
+        return;
+    // The clamping was laid out as an edit of its own: the layout that follows
+    // this signal must still cover all of the change, not only what was clamped.
+    markContentsDirty(from, added);
 }
 
 void KivTextDocument::onContentsChanged()

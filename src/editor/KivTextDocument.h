@@ -43,12 +43,13 @@ public:
     QVariant cachedResource(int type, const QUrl &name) override;
 
     /**
-     * Inserts pasted @p html at @p cursor as one edit, keeping only the image
-     * objects whose names a thumbnail could be inserted for: a local readable
-     * picture. Other image names in peer HTML would reach whoever sends the
-     * draft's pictures (an invisible <img src="~/.ssh/id_rsa">).
+     * Removes from @p doc (pasted content, not yet inserted) the image objects
+     * whose names no thumbnail could be inserted for: only local readable
+     * pictures stay. Other image names in peer HTML would reach whoever sends
+     * the draft's pictures (an invisible <img src="~/.ssh/id_rsa">). Returns
+     * whether anything was removed.
      */
-    void insertPastedHtml(QTextCursor cursor, const QString &html);
+    static bool dropUninsertablePictures(QTextDocument *doc);
     /** The plain text of @p html, parsed without loading anything it names. */
     QString plainTextOfHtml(const QString &html);
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
 
 private:
     void installObjectHandlers(QObject *parent);
+    void boundLayoutLengths(int from, int removed, int added);
 
     const bool oleControlsOnly;
     bool lookingUpCacheOnly = false;
