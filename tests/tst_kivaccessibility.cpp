@@ -310,9 +310,19 @@ void tst_KivAccessibility::appendedMessageIsAnnouncedAsInsertion()
     view->insertOleControl(&cursor, poll);
     QLineEdit other;
     other.insert(QStringLiteral("x"));
+    // The message is told once it is complete, when the event loop runs again.
+    auto insertions = [this] {
+        int count = 0;
+        for (const EventRecord &record : qAsConst(recorded))
+            count += record.object == view && record.type == QAccessible::TextInserted;
+        return count;
+    };
+    QCOMPARE(insertions(), 0);
+    QTRY_COMPARE(insertions(), 1);
     platform->setActive(false);
 
-    // Told in the offsets and the words of the read text, never as U+FFFC.
+    // Told in the offsets and the words of the read text, never as U+FFFC: one
+    // insertion for the message, then where the caret went.
     QStringList inserted;
     int firstPosition = -1;
     int caret = -1;
@@ -332,7 +342,7 @@ void tst_KivAccessibility::appendedMessageIsAnnouncedAsInsertion()
         }
     }
     QCOMPARE(firstPosition, accessibleEnd);
-    QCOMPARE(inserted.join(QString()), QStringLiteral("\nBen: Poll: Tacos 1"));
+    QCOMPARE(inserted, QStringList(QStringLiteral("\nBen: Poll: Tacos 1")));
     QCOMPARE(historyInterface()->textInterface()->text(accessibleEnd, -1), QStringLiteral("\nBen: Poll: Tacos 1"));
     QCOMPARE(caret, historyInterface()->textInterface()->characterCount());
     // Other widgets' events pass as they are.

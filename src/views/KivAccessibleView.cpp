@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QWindow>
@@ -172,10 +174,91 @@ void forward(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(&updateHandler);
 }
 
+// Text appended to a view in one go (a message: a name, a time, text, links,
+// controls, each its own insertion) and not yet told, in document positions.
+struct PendingAppend
+{
+    QPointer<QTextEdit> view;
+    int from = -1;
+    int to = -1;
+    int caret = -1;
+};
+
+QHash<QObject *, PendingAppend> &pendingAppends()
+{
+    static QHash<QObject *, PendingAppend> pending;
+    return pending;
+}
+
+KivAccessibleView *interfaceOf(QTextEdit *view)
+{
+    return view ? dynamic_cast<KivAccessibleView *>(QAccessible::queryAccessibleInterface(view)) : nullptr;
+}
+
+// Tells what was appended as one insertion, then where the caret went.
+void flushAppend(QObject *key)
+{
+    const PendingAppend pending = pendingAppends().take(key);
+    KivAccessibleView *iface = interfaceOf(pending.view);
+    if (!iface)
+        return;
+    const QScopedValueRollback<bool> guard(translating, true);
+    if (pending.from >= 0) {
+        const int from = iface->toAccessible(pending.from);
+        const int to = iface->toAccessible(pending.to);
+        QAccessibleTextInsertEvent translated(pending.view, from, iface->text(from, to));
+        forward(&translated);
+    }
+    if (pending.caret >= 0) {
+        QAccessibleTextCursorEvent translated(pending.view, iface->toAccessible(pending.caret));
+        forward(&translated);
+    }
+    iface->reportedLength = iface->characterCount();
+}
+
 // QTextEdit reports changes of its text in document positions, with U+FFFC for
 // each object: they are told again in the offsets and the text of ours.
 void translate(QTextEdit *view, KivAccessibleView *iface, QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::TextInserted) {
+        auto *insert = static_cast<QAccessibleTextInsertEvent *>(event);
+        const int from = insert->changePosition();
+        const int to = from + insert->textInserted().size();
+        // Only what goes on at the end is gathered: it is what a reader hears
+        // of a new message.
+        const bool atEnd = to >= view->document()->characterCount() - 1;
+        auto pending = pendingAppends().find(view);
+        if (atEnd && pending != pendingAppends().end() && pending->view == view
+            && (pending->from < 0 || pending->to == from)) {
+            if (pending->from < 0)
+                pending->from = from;
+            pending->to = to;
+            return;
+        }
+        flushAppend(view);
+        if (atEnd) {
+            PendingAppend append;
+            append.view = view;
+            append.from = from;
+            append.to = to;
+            pendingAppends().insert(view, append);
+            QPointer<QTextEdit> guarded(view);
+            QTimer::singleShot(0, view, [guarded] {
+                if (guarded)
+                    flushAppend(guarded);
+            });
+            return;
+        }
+    } else if (event->type() == QAccessible::TextCaretMoved) {
+        auto pending = pendingAppends().find(view);
+        if (pending != pendingAppends().end() && pending->view == view) {
+            pending->caret = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+            return;
+        }
+    } else {
+        flushAppend(view);
+    }
+
     const int length = iface->characterCount();
     const int before = iface->reportedLength >= 0 ? iface->reportedLength : length;
     iface->reportedLength = length;

@@ -113,7 +113,7 @@ GLib.timeout_add_seconds(15, loop.quit)
 loop.run()
 print('      insertions: %r' % inserted)
 check(bool(inserted) and inserted[0][0] == before, 'the insertion starts where the text ended (%d)' % before)
-check(''.join(text for _, text in inserted) == '\nBen: Poll: Tacos 1', 'the appended message is announced as its text')
+check([text for _, text in inserted] == ['\nBen: Poll: Tacos 1'], 'the appended message is announced as one insertion of its text')
 check(text_of(history).endswith('\nBen: Poll: Tacos 1'), 'the history reads the new message')
 
 sys.exit(1 if failures else 0)
