@@ -55,6 +55,8 @@ int main(int argc, char **argv)
     layout->addWidget(compose);
     window.resize(600, 500);
     window.show();
+    // No window manager gives it the focus on the test's X server.
+    window.activateWindow();
 
     QTextCursor cursor(history->document());
     cursor.insertText(QStringLiteral("Ann: the notes are at "));

@@ -116,4 +116,24 @@ check(bool(inserted) and inserted[0][0] == before, 'the insertion starts where t
 check([text for _, text in inserted] == ['\nBen: Poll: Tacos 1'], 'the appended message is announced as one insertion of its text')
 check(text_of(history).endswith('\nBen: Poll: Tacos 1'), 'the history reads the new message')
 
+# Focusing the link through its action moves the keyboard focus there, and the
+# reader is told.
+if links:
+    focused = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            focused.append(event.source)
+
+    pyatspi.Registry.registerEventListener(on_focus, 'object:state-changed:focused')
+    actions = links[0].queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    actions.doAction(names.index('SetFocus'))
+    loop = GLib.MainLoop()
+    GLib.timeout_add(50, lambda: (loop.quit(), False)[1] if focused else True)
+    GLib.timeout_add_seconds(15, loop.quit)
+    loop.run()
+    check(any(source == links[0] for source in focused), 'the focused link is announced')
+    check(links[0].getState().contains(pyatspi.STATE_FOCUSED), 'the link says it has the focus')
+
 sys.exit(1 if failures else 0)
