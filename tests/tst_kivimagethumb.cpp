@@ -25,11 +25,19 @@ class OpenCounter : public QAbstractFileEngineHandler
     {
     public:
         Engine(const QString &fileName, int *opened) : QFSFileEngine(fileName), opened(opened) {}
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+        bool open(QIODevice::OpenMode mode, std::optional<QFile::Permissions> permissions) override
+        {
+            ++*opened;
+            return QFSFileEngine::open(mode, permissions);
+        }
+#else
         bool open(QIODevice::OpenMode mode) override
         {
             ++*opened;
             return QFSFileEngine::open(mode);
         }
+#endif
         int *opened;
     };
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -18,9 +18,10 @@
 namespace {
 
 // Compiled once and shared by every copy of the process.
-const QRegExp &styleAttributeExpression()
+const QRegularExpression &styleAttributeExpression()
 {
-    static const QRegExp expression(QStringLiteral("style=\"[^><\"]*\""), Qt::CaseInsensitive);
+    static const QRegularExpression expression(QStringLiteral("style=\"[^><\"]*\""),
+                                               QRegularExpression::CaseInsensitiveOption);
     return expression;
 }
 
@@ -28,7 +29,7 @@ void removeStyleAttributes(QString &html)
 {
     // A removal can join the text around it into a new attribute
     // ("stystyle=\"a\"le=\"b\""): repeated until none is left.
-    const QRegExp &expression = styleAttributeExpression();
+    const QRegularExpression &expression = styleAttributeExpression();
     while (html.contains(expression))
         html.remove(expression);
 }
@@ -38,6 +39,15 @@ QByteArray messageEditForm(const QString &standardHtml)
     QString html = standardHtml;
     removeStyleAttributes(html);
     return html.toUtf8();
+}
+
+// Qt 5's HTML parser ends the text at a NUL character, Qt 6's reads on: cut
+// there on both, so that the same bytes paste the same text.
+void cutAtNul(QString &html)
+{
+    const int nul = html.indexOf(QChar(0));
+    if (nul >= 0)
+        html.truncate(nul);
 }
 
 QString messageEditMimeType()
@@ -182,6 +192,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
 
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
+        cutAtNul(html);
         removeObjectReplacementChar(html);
         if (KivHtmlNesting::isTooDeep(html)) {
             QString text = KivHtmlNesting::plainText(html);
@@ -202,7 +213,8 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     } else if (source->hasHtml()) {
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.
-        const QString html = source->html();
+        QString html = source->html();
+        cutAtNul(html);
         QString text = KivHtmlNesting::isTooDeep(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();

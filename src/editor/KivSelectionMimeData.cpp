@@ -28,7 +28,7 @@ bool KivSelectionMimeData::hasFormat(const QString &mimeType) const
     return formats().contains(mimeType);
 }
 
-QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, QVariant::Type type) const
+QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, KivQtCompat::MimeDataType type) const
 {
     if (QMimeData::formats().contains(mimeType))
         return QMimeData::retrieveData(mimeType, type);

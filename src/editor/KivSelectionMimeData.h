@@ -3,6 +3,8 @@
 
 #include <QMimeData>
 
+#include "KivQtCompat.h"
+
 #include <memory>
 
 /**
@@ -26,7 +28,7 @@ public:
     bool hasFormat(const QString &mimeType) const override;
 
 protected:
-    QVariant retrieveData(const QString &mimeType, QVariant::Type type) const override;
+    QVariant retrieveData(const QString &mimeType, KivQtCompat::MimeDataType type) const override;
 
 private:
     std::unique_ptr<QMimeData> standard;

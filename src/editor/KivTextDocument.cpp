@@ -148,6 +148,7 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     }
     // Local files keep the standard behaviour: the text edit's own loader
     // first, then the file, cached by the document.
+    const KivPictureReader::DecodeScope scope;
     return QTextDocument::loadResource(type, name);
 }
 

@@ -60,11 +60,11 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
     // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
     // a null image, and a picture that fits is read as it is.
     if (target == full || target.isEmpty())
-        return reader->read();
+        return KivPictureReader::read(*reader);
     const QSize decoded = target * DecodeFactor;
     if (decoded.width() < full.width() && decoded.height() < full.height())
         reader->setScaledSize(decoded);
-    QImage picture = reader->read();
+    QImage picture = KivPictureReader::read(*reader);
     if (!picture.isNull())
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -100,6 +101,33 @@ QSize KivPictureReader::checkedSize(QImageReader &reader)
     return size;
 }
 
+KivPictureReader::DecodeScope::DecodeScope()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The limit is the process's, in megabytes; 0 is none. Eight bytes a pixel
+    // is the widest format a decoder allocates (16-bit RGBA).
+    savedLimit = QImageReader::allocationLimit();
+    const qint64 needed = (maxPixels() * 8 + (1 << 20) - 1) >> 20;
+    raised = savedLimit > 0 && savedLimit < needed;
+    if (raised)
+        QImageReader::setAllocationLimit(int(qMin<qint64>(needed, std::numeric_limits<int>::max())));
+#endif
+}
+
+KivPictureReader::DecodeScope::~DecodeScope()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (raised)
+        QImageReader::setAllocationLimit(savedLimit);
+#endif
+}
+
+QImage KivPictureReader::read(QImageReader &reader)
+{
+    const DecodeScope scope;
+    return reader.read();
+}
+
 QImage KivPictureReader::readFile(const QString &path)
 {
     if (isRemoteName(path) || !isRegularFile(path))
@@ -107,7 +135,7 @@ QImage KivPictureReader::readFile(const QString &path)
     QImageReader reader(path);
     if (!checkedSize(reader).isValid())
         return QImage();
-    return reader.read();
+    return read(reader);
 }
 
 QImage KivPictureReader::readData(const QByteArray &data)
@@ -119,5 +147,5 @@ QImage KivPictureReader::readData(const QByteArray &data)
     QImageReader reader(&buffer);
     if (!checkedSize(reader).isValid())
         return QImage();
-    return reader.read();
+    return read(reader);
 }

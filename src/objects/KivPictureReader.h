@@ -61,6 +61,28 @@ public:
     static QSize checkedSize(QImageReader &reader);
 
     /**
+     * While it lives, pictures within maxPixels() decode whole. Qt 6's reader
+     * also refuses pictures above an allocation limit of its own (128 MB by
+     * default), which Qt 5 does not have: inside the scope maxPixels() alone
+     * decides, on both.
+     */
+    class DecodeScope
+    {
+    public:
+        DecodeScope();
+        ~DecodeScope();
+        DecodeScope(const DecodeScope &) = delete;
+        DecodeScope &operator=(const DecodeScope &) = delete;
+
+    private:
+        int savedLimit = 0;
+        bool raised = false;
+    };
+
+    /** Decodes the picture of @p reader, checked with checkedSize(), in a DecodeScope. */
+    static QImage read(QImageReader &reader);
+
+    /**
      * The picture in the file @p path, or a null image when the name leads to
      * another host, the file is no regular file, no raster picture, too large
      * or unreadable.
