@@ -9,12 +9,12 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
-#include "objects/KivImageThumbFormat.h"
+#include "editor/KivDocumentHitTest.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
 
@@ -69,10 +69,15 @@ bool isAcceptablePicture(QIODevice *device)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+    // The margin is recorded as an edit: a new widget would report a change and
+    // offer an undo step that nobody made.
+    clearUndoRedoStacks();
+    setModified(false);
 }
 
 KivTextDocument::~KivTextDocument()

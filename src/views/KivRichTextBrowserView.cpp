@@ -6,7 +6,8 @@
 
 #include "editor/KivTextDocument.h"
 #include "registry/KivUrlHelperAccess.h"
-#include "views/KivLinkTextFormat.h"
+#include "views/KivInteractionFlagsKeeper.h"
+#include "objects/KivLinkTextFormat.h"
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     : KivRichTextEditView(parent, true)
@@ -16,6 +17,7 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     viewport()->setCursor(QCursor(Qt::ArrowCursor));
     // Links are recognised by their format, not by Qt's own link interaction.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    new KivInteractionFlagsKeeper(this);
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
 }
