@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -191,6 +192,13 @@ bool KivRichTextBase::viewportEvent(QEvent *e)
         const QString tip = cursorForPosition(help->pos()).charFormat().toolTip();
         if (!tip.isEmpty()) {
             KivPlainToolTip::show(help->globalPos(), tip, viewport());
+            return true;
+        }
+        // Ignored here, the event goes on to the text edit, whose own lookup can
+        // find a tip where this one finds none (Qt 6, at the edge of a
+        // fragment) and shows it as rich text: nothing to show stops here.
+        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty()) {
+            QToolTip::hideText();
             return true;
         }
     }
