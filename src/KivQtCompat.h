@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPoint>
+#include <QTextDocumentFragment>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -35,6 +36,16 @@ inline bool convert(QVariant &value, int typeId)
     return value.convert(QMetaType(typeId));
 #else
     return value.convert(typeId);
+#endif
+}
+
+/** A fragment's HTML as UTF-8 declares it: Qt 6 has only the UTF-8 form. */
+inline QString utf8Html(const QTextDocumentFragment &fragment)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return fragment.toHtml();
+#else
+    return fragment.toHtml("utf-8");
 #endif
 }
 
