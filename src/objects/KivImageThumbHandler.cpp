@@ -119,7 +119,7 @@ QImage readFitted(QImageReader *reader, double maxSide, double ratio, QSize *ful
         return QImage();
     if (fullSize)
         *fullSize = full;
-    QImage picture = reader->read();
+    QImage picture = KivUntrustedPicturePolicy::read(*reader);
     if (!asItIs && !picture.isNull())
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
