@@ -4,8 +4,6 @@
 #include <QStyleFactory>
 #include <QTextBlock>
 
-#include <cmath>
-
 #include "CusShadowMenu.h"
 #include "KivRichTextBrowserView.h"
 #include "KivTestSupport.h"
@@ -14,24 +12,6 @@
 #include "objects/KivLinkTextFormat.h"
 
 namespace {
-
-// WCAG 2 relative luminance and contrast ratio.
-double luminance(const QColor &color)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const QColor rgb = color.toRgb();
-    return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 QPalette fusionLight()
 {
@@ -86,6 +66,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    void contrastRatio_data();
+    void contrastRatio();
     void linkContrast_data();
     void linkContrast();
     void linksFollowPaletteChange();
@@ -104,6 +86,31 @@ void tst_KivPalette::cleanup()
 {
     QApplication::setPalette(original);
     setStyleString("color_link_blue", std::string());
+}
+
+void tst_KivPalette::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+
+    // Reference ratios of the WCAG 2 formula.
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("the same grey") << QColor(0x80, 0x80, 0x80) << QColor(0x80, 0x80, 0x80) << 1.0;
+    QTest::newRow("#777777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("pure red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.00;
+    QTest::newRow("pure blue on black") << QColor(Qt::blue) << QColor(Qt::black) << 2.44;
+    QTest::newRow("pure green on black") << QColor(Qt::green) << QColor(Qt::black) << 15.30;
+}
+
+void tst_KivPalette::contrastRatio()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    const double measured = styleContrastRatio(a, b);
+    QVERIFY2(qAbs(measured - ratio) < 0.01, qPrintable(QStringLiteral("%1:1").arg(measured)));
 }
 
 void tst_KivPalette::linkContrast_data()
@@ -125,10 +132,10 @@ void tst_KivPalette::linkContrast()
     const QColor base = palette.color(QPalette::Base);
     const QColor paletteLink = palette.color(QPalette::Link);
     const QColor link = styleLinkColor();
-    const double ratio = contrast(link, base);
+    const double ratio = styleContrastRatio(link, base);
     qInfo("%s: palette link %s on base %s is %.2f:1; the link colour %s is %.2f:1", QTest::currentDataTag(),
-          qPrintable(paletteLink.name()), qPrintable(base.name()), contrast(paletteLink, base), qPrintable(link.name()),
-          ratio);
+          qPrintable(paletteLink.name()), qPrintable(base.name()), styleContrastRatio(paletteLink, base),
+          qPrintable(link.name()), ratio);
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio)));
     if (keepsPaletteLink) {
         QCOMPARE(link, paletteLink);
@@ -136,7 +143,7 @@ void tst_KivPalette::linkContrast()
         // Lighter, of the same hue, and no lighter than it must be.
         QVERIFY(link.lightness() > paletteLink.lightness());
         QVERIFY(qAbs(link.hslHue() - paletteLink.hslHue()) <= 2);
-        QVERIFY(contrast(link.darker(103), base) < 4.6);
+        QVERIFY(styleContrastRatio(link.darker(103), base) < 4.6);
     }
 
     // The client's own colour is taken as it is, readable or not.

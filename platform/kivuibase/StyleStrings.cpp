@@ -44,13 +44,6 @@ double luminance(const QColor &color)
     return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
 }
 
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 // The palette's link colour, made lighter on a dark base and darker on a light
 // one, keeping its hue, until it is readable there.
 QColor readableLinkColor(const QPalette &palette)
@@ -61,7 +54,7 @@ QColor readableLinkColor(const QPalette &palette)
     const double hue = link.hslHueF();
     const double saturation = link.hslSaturationF();
     double lightness = link.lightnessF();
-    for (int step = 0; step <= 255 && contrast(link, base) < MinimumLinkContrast; ++step) {
+    for (int step = 0; step <= 255 && styleContrastRatio(link, base) < MinimumLinkContrast; ++step) {
         lightness = qBound(0.0, darkBase ? lightness + 1.0 / 255 : lightness - 1.0 / 255, 1.0);
         link = QColor::fromHslF(hue, saturation, lightness).toRgb();
     }
@@ -69,6 +62,13 @@ QColor readableLinkColor(const QPalette &palette)
 }
 
 } // namespace
+
+double styleContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
 
 const std::string &getStyleString(const char *key)
 {

@@ -5,6 +5,8 @@
 
 #include "kivuibase_export.h"
 
+class QColor;
+
 /**
  * The client's style values, by key: colours ("#rrggbb" or a colour name), sizes
  * and the like, shared by every widget of the process.
@@ -31,5 +33,12 @@ KIVUIBASE_EXPORT const std::string &getStyleString(const char *key);
  * the default back.
  */
 KIVUIBASE_EXPORT void setStyleString(const char *key, const std::string &value);
+
+/**
+ * The WCAG 2 contrast ratio of two colours, from 1 (the same luminance) to 21
+ * (black on white), in either order: the measure the link colour's default is
+ * made readable by.
+ */
+KIVUIBASE_EXPORT double styleContrastRatio(const QColor &a, const QColor &b);
 
 #endif // KIVUIBASE_STYLESTRINGS_H
