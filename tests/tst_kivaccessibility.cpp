@@ -11,36 +11,21 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "KivTestControls.h"
 #include "KivTestSupport.h"
 #include "views/KivLinkNavigator.h"
 
 namespace {
 
-// A hosted control with a text of its own.
-class DescribedControl : public KivOleControlInterface
-{
-public:
-    explicit DescribedControl(const QString &description)
-        : button(new QPushButton(QStringLiteral("Vote")))
-        , description(description)
-    {
-        button->resize(60, 24);
-    }
-    ~DescribedControl() override
-    {
-        if (button && !button->parent())
-            delete button.data();
-    }
-    QWidget *widget() override { return button; }
-    QSizeF controlSize(qreal, qreal) override { return QSizeF(button->size()); }
-    void initFormat(QTextCharFormat &) override {}
-    void setSelected(bool) override {}
-    void setHost(KivOleHostInterface *) override {}
-    QString describe() const override { return description; }
+using KivTest::ButtonControl;
 
-    QPointer<QPushButton> button;
-    QString description;
-};
+// A hosted button with a text of its own for screen readers.
+ButtonControl *describedControl(const QString &description)
+{
+    auto *control = new ButtonControl(QStringLiteral("Vote"), description);
+    control->button->resize(60, 24);
+    return control;
+}
 
 // What reaches the platform: the events our views' text edits report, as the
 // library tells them.
@@ -90,7 +75,7 @@ private:
     QAccessibleInterface *historyInterface() const;
 
     KivRichTextBrowserView *view = nullptr;
-    DescribedControl *control = nullptr;
+    ButtonControl *control = nullptr;
     KivTest::UrlRecorder recorder;
 };
 
@@ -108,7 +93,7 @@ void tst_KivAccessibility::init()
     view->resize(500, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
-    control = new DescribedControl(QStringLiteral("Poll: Pizza 3, Sushi 2"));
+    control = describedControl(QStringLiteral("Poll: Pizza 3, Sushi 2"));
     QTextCursor cursor(view->document());
     cursor.insertText(QStringLiteral("See "));
     QString href = QStringLiteral("https://example.org/notes");
@@ -301,7 +286,7 @@ void tst_KivAccessibility::appendedMessageIsAnnouncedAsInsertion()
     QVERIFY(platform);
     platform->setActive(true);
     QVERIFY(QAccessible::isActive());
-    auto *poll = new DescribedControl(QStringLiteral("Poll: Tacos 1"));
+    auto *poll = describedControl(QStringLiteral("Poll: Tacos 1"));
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     const int accessibleEnd = historyInterface()->textInterface()->characterCount();

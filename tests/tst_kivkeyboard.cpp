@@ -8,35 +8,14 @@
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
+#include "KivTestControls.h"
 #include "KivTestSupport.h"
 #include "views/KivContextMenuKeys.h"
 #include "views/KivLinkNavigator.h"
 
 namespace {
 
-// A hosted control that is one push button.
-class ButtonControl : public KivOleControlInterface
-{
-public:
-    explicit ButtonControl(const QString &name)
-        : button(new QPushButton(name))
-    {
-        button->setObjectName(name);
-        button->resize(button->sizeHint());
-    }
-    ~ButtonControl() override
-    {
-        if (button && !button->parent())
-            delete button.data();
-    }
-    QWidget *widget() override { return button; }
-    QSizeF controlSize(qreal, qreal) override { return QSizeF(button->size()); }
-    void initFormat(QTextCharFormat &) override {}
-    void setSelected(bool) override {}
-    void setHost(KivOleHostInterface *) override {}
-
-    QPointer<QPushButton> button;
-};
+using KivTest::ButtonControl;
 
 class TestBrowser : public KivRichTextBrowserView
 {

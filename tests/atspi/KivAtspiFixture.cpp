@@ -11,30 +11,9 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "KivTestControls.h"
 
-namespace {
-
-class ButtonControl : public KivOleControlInterface
-{
-public:
-    ButtonControl(const QString &text, const QString &description)
-        : button(new QPushButton(text))
-        , description(description)
-    {
-        button->resize(button->sizeHint());
-    }
-    QWidget *widget() override { return button; }
-    QSizeF controlSize(qreal, qreal) override { return QSizeF(button->size()); }
-    void initFormat(QTextCharFormat &) override {}
-    void setSelected(bool) override {}
-    void setHost(KivOleHostInterface *) override {}
-    QString describe() const override { return description; }
-
-    QPushButton *button;
-    QString description;
-};
-
-} // namespace
+using KivTest::ButtonControl;
 
 int main(int argc, char **argv)
 {
