@@ -26,6 +26,7 @@
 #include "KivRichTextBase.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "KivTestBytes.h"
 #include "KivTestSupport.h"
 #include "ObjBase.h"
 #include "editor/KivTextDocument.h"
@@ -78,14 +79,8 @@ QImage placeholder()
     return QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
 }
 
-// Peak resident memory since the last resetPeakMemory(), in bytes.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
+// Peak resident memory since the last startPeakMemory(), in bytes; -1 where
+// /proc gives no figure.
 qint64 peakMemory()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -96,6 +91,15 @@ qint64 peakMemory()
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return -1;
+}
+
+// Starts the peak over at what is resident now, and returns that figure.
+qint64 startPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return peakMemory();
 }
 
 quint32 crc(const QByteArray &bytes)
@@ -162,33 +166,12 @@ QByteArray blackPng(quint32 width, quint32 height, int bitDepth = 8, int colorTy
         + chunk("IEND", QByteArray());
 }
 
-QByteArray littleEndian(quint32 value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out += char(value >> (8 * i));
-    return out;
-}
-
-// An icon file (type 1) or cursor file (type 2) of one entry whose directory
-// declares width x height (0 for 256) around the picture bytes.
-QByteArray iconFile(int type, int width, int height, const QByteArray &picture)
-{
-    return littleEndian(0, 2) + littleEndian(quint32(type), 2) + littleEndian(1, 2) + char(width) + char(height)
-        + char(0) + char(0) + littleEndian(1, 2) + littleEndian(32, 2) + littleEndian(quint32(picture.size()), 4)
-        + littleEndian(6 + 16, 4) + picture;
-}
+using KivTest::bmpEntry;
+using KivTest::iconFile;
+using KivTest::littleEndian;
 
 // A baseline JPEG of 8 x 8 pixels whose frame header says width x height:
 // libjpeg decodes the whole declared picture and greys what is missing.
-// The BMP picture of an icon entry: its header (twice the height, for the
-// mask), then its pixels when they are given.
-QByteArray bmpEntry(qint32 width, qint32 height, const QByteArray &pixels = QByteArray())
-{
-    return littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height) * 2, 4)
-        + littleEndian(1, 2) + littleEndian(32, 2) + QByteArray(24, '\0') + pixels;
-}
-
 QByteArray headerOnlyJpeg(int width, int height)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -377,6 +360,8 @@ private Q_SLOTS:
 
 private:
     QImage thumbnail(const QString &name);
+    QImage thumbnailInserted(const QString &path);
+    void pasteHtml(const QString &html, bool internal);
 
     HostileView *view = nullptr;
     KivFileAccessRecorder *recorder = nullptr;
@@ -436,6 +421,27 @@ QImage tst_KivHostile::thumbnail(const QString &name)
     return doc->imageHandler()->thumbnailImage(doc, format);
 }
 
+// The thumbnail made of the picture at path, then the picture inserted at the
+// start of the view's document.
+QImage tst_KivHostile::thumbnailInserted(const QString &path)
+{
+    const QImage thumb = thumbnail(path);
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    return thumb;
+}
+
+// Pastes html into the view, as our own rich text or as a stranger's HTML.
+void tst_KivHostile::pasteHtml(const QString &html, bool internal)
+{
+    QMimeData mime;
+    if (internal)
+        mime.setData(InternalType, html.toUtf8());
+    else
+        mime.setHtml(html);
+    view->insertFromMimeData(&mime);
+}
+
 void tst_KivHostile::hugePictureRefusedFromHeader_data()
 {
     QTest::addColumn<qint64>("limit");
@@ -460,13 +466,10 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
     if (!refused)
         view->ownDocument()->setResourceBudget(qint64(4) << 30);
 
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (before < 0)
         QSKIP("no peak memory figure from /proc on this system");
-    const QImage thumb = thumbnail(path);
-    QTextCursor cursor(view->document());
-    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QImage thumb = thumbnailInserted(path);
     // The document's own loader, which style sheets and backgrounds go through:
     // Qt's standard one decodes the whole picture.
     const QVariant resource = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
@@ -508,13 +511,10 @@ void tst_KivHostile::iconContainersMeasureEveryPicture()
     QCOMPARE(QImageReader(path).size(), QSize(1, 1));
     const QUrl background(dataUrl("image/x-icon", icon));
 
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (before < 0)
         QSKIP("no peak memory figure from /proc on this system");
-    const QImage thumb = thumbnail(path);
-    QTextCursor cursor(view->document());
-    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QImage thumb = thumbnailInserted(path);
     const QVariant resource = view->document()->resource(QTextDocument::ImageResource, background);
     const qint64 grown = peakMemory() - before;
 
@@ -573,13 +573,10 @@ void tst_KivHostile::wholeDecodesCountInBytes()
     QVERIFY(writeFile(path, blackPng(10000, 9999, bitDepth, 6, interlaced)));
     QCOMPARE(QImageReader(path).size(), QSize(10000, 9999));
 
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (before < 0)
         QSKIP("no peak memory figure from /proc on this system");
-    const QImage thumb = thumbnail(path);
-    QTextCursor cursor(view->document());
-    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QImage thumb = thumbnailInserted(path);
     const qint64 grown = peakMemory() - before;
 
     QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
@@ -621,8 +618,7 @@ void tst_KivHostile::resourceBudgetPerDocument()
     HostileBrowser browser;
     browser.resize(400, 300);
     KivTextDocument *doc = how == QLatin1String("browser") ? browser.ownDocument() : view->ownDocument();
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (before < 0)
         QSKIP("no peak memory figure from /proc on this system");
     if (how == QLatin1String("browser")) {
@@ -633,12 +629,7 @@ void tst_KivHostile::resourceBudgetPerDocument()
     } else if (how == QLatin1String("set")) {
         view->setHtml(html);
     } else {
-        QMimeData mime;
-        if (how == QLatin1String("internal"))
-            mime.setData(InternalType, html.toUtf8());
-        else
-            mime.setHtml(html);
-        view->insertFromMimeData(&mime);
+        pasteHtml(html, how == QLatin1String("internal"));
     }
     view->grab();
     const qint64 grown = peakMemory() - before;
@@ -720,8 +711,7 @@ void tst_KivHostile::oversizedClipboardImage()
     QMimeData mime;
     mime.setImageData(image);
 
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (before < 0)
         QSKIP("no peak memory figure from /proc on this system");
     view->insertFromMimeData(&mime);
@@ -977,9 +967,7 @@ void tst_KivHostile::specialFilesAsImageNames()
     }
 
     FifoWatch watch(QFile::encodeName(temp.filePath(QStringLiteral("fifo"))));
-    const QImage thumb = thumbnail(path);
-    QTextCursor cursor(view->document());
-    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QImage thumb = thumbnailInserted(path);
     const QVariant resource = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
     view->grab();
 
@@ -1063,8 +1051,7 @@ void tst_KivHostile::styleSheetsFromSpecialPlaces()
     const QString html = QStringLiteral("<html><head>%1</head><body><p>styled</p></body></html>").arg(head);
 
     FifoWatch watch(QFile::encodeName(temp.filePath(QStringLiteral("fifo"))));
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    const qint64 before = startPeakMemory();
     if (how == QLatin1String("set")) {
         view->setHtml(html);
     } else {
@@ -1353,13 +1340,7 @@ void tst_KivHostile::deepHtml()
     QFETCH(QString, how);
     QFETCH(bool, keepsTables);
     const QString html = open.repeated(depth) + QStringLiteral("deep &amp; inside");
-    QMimeData mime;
-    if (how == QLatin1String("internal"))
-        mime.setData(InternalType, html.toUtf8());
-    else
-        mime.setHtml(html);
-
-    view->insertFromMimeData(&mime);
+    pasteHtml(html, how == QLatin1String("internal"));
     view->grab();
     QVERIFY(view->toPlainText().contains(QStringLiteral("deep & inside")));
     QCOMPARE(!view->document()->rootFrame()->childFrames().isEmpty(), keepsTables);

@@ -15,6 +15,7 @@
 #include "KivRichTextBase.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
+#include "KivTestBytes.h"
 #include "editor/KivTextDocument.h"
 
 #include <cstddef>
@@ -56,14 +57,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
         out.write(bytes);
 }
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using KivTest::encoded;
 
 } // namespace
 

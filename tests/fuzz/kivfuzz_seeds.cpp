@@ -13,6 +13,7 @@
 
 #include "KivRichTextBase.h"
 #include "KivRichTextEditView.h"
+#include "KivTestBytes.h"
 
 #include <memory>
 
@@ -41,14 +42,7 @@ QByteArray withByte(char first, const QByteArray &rest)
     return QByteArray(1, first) + rest;
 }
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using KivTest::encoded;
 
 QImage picture(int width, int height, bool alpha)
 {
@@ -72,30 +66,9 @@ QByteArray hugeDeclaredPng()
     return png;
 }
 
-QByteArray littleEndian(quint32 value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out += char(value >> (8 * i));
-    return out;
-}
-
-// An icon (type 1) or cursor (type 2) file whose one directory entry declares
-// width x height (0 for 256) around the picture bytes.
-QByteArray iconFile(int type, int width, int height, const QByteArray &picture)
-{
-    return littleEndian(0, 2) + littleEndian(quint32(type), 2) + littleEndian(1, 2) + char(width) + char(height)
-        + char(0) + char(0) + littleEndian(1, 2) + littleEndian(32, 2) + littleEndian(quint32(picture.size()), 4)
-        + littleEndian(6 + 16, 4) + picture;
-}
-
-// The BMP part of an icon entry: a header declaring width x height (twice the
-// height, for the mask) and no pixels.
-QByteArray bmpEntry(qint32 width, qint32 height)
-{
-    return littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height * 2), 4)
-        + littleEndian(1, 2) + littleEndian(32, 2) + QByteArray(24, '\0');
-}
+using KivTest::bmpEntry;
+using KivTest::iconFile;
+using KivTest::littleEndian;
 
 // A PNG header of a 16-bit RGBA or interlaced picture of 10000 x 9999.
 QByteArray deepDeclaredPng(bool sixteenBits)
