@@ -10,11 +10,15 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
@@ -51,6 +55,15 @@ inline ObjectBox objectBox(QTextDocument *doc, int pos)
     box.lineAscent = line.ascent();
     box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
     return box;
+}
+
+// Just right of the caret before position in the text edit: on that character.
+inline QPoint pointOnCharacter(const QTextEdit *edit, int position)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position);
+    const QRect caret = edit->cursorRect(cursor);
+    return QPoint(caret.left() + 2, caret.center().y());
 }
 
 // "line 0" to "line <count - 1>", one a line: text taller than any test view.

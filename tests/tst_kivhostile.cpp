@@ -1248,10 +1248,7 @@ void tst_KivHostile::linkClicks()
     QString address = href;
     QString text = QStringLiteral("this link");
     browser.insertHyperLink(&cursor, address, text);
-    QTextCursor onLink(browser.document());
-    onLink.setPosition(6);
-    const QRect caret = browser.cursorRect(onLink);
-    const QPoint point(caret.left() + 2, caret.center().y());
+    const QPoint point = KivTest::pointOnCharacter(&browser, 6);
     QSignalSpy clicked(&browser, &KivRichTextBrowserView::linkClicked);
     QTest::mouseClick(browser.viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(clicked.size(), 1);

@@ -529,10 +529,7 @@ QList<QUrl> tst_KivHostileText::clickLink(const QString &href, QString *shownTex
     QString text = href;
     browser.insertHyperLink(&cursor, address, text);
     *shownText = browser.toPlainText().mid(4);
-    QTextCursor onLink(browser.document());
-    onLink.setPosition(6);
-    const QRect caret = browser.cursorRect(onLink);
-    const QPoint point(caret.left() + 2, caret.center().y());
+    const QPoint point = KivTest::pointOnCharacter(&browser, 6);
     QSignalSpy clicked(&browser, &KivRichTextBrowserView::linkClicked);
     QTest::mouseClick(browser.viewport(), Qt::LeftButton, Qt::NoModifier, point);
     // The click is reported with the address as it came; only the opening is checked.

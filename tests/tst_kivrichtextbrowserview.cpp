@@ -130,11 +130,7 @@ void tst_KivRichTextBrowserView::fillWithLink(const QString &href)
 
 QPoint tst_KivRichTextBrowserView::pointAt(int position) const
 {
-    QTextCursor cursor(view->document());
-    cursor.setPosition(position);
-    const QRect caret = view->cursorRect(cursor);
-    // Just right of the caret before the character: on that character.
-    return QPoint(caret.left() + 2, caret.center().y());
+    return KivTest::pointOnCharacter(view, position);
 }
 
 void tst_KivRichTextBrowserView::click(const QPoint &pos, Qt::MouseButton button)
