@@ -20,6 +20,11 @@ class QTextCursor;
  * first and calls linkClickEvent(), which by default hands the address to the
  * client's URL helper component. Hosted controls (KivOleControlInterface) are
  * inserted with insertOleControl(). Plain image objects take no room here.
+ *
+ * Opt-in additions: setShowLinkTargets() (where a link goes, as a tooltip and
+ * through linkTargetHovered()) and setLinkClickTolerance() (a click may move a
+ * little between press and release). Links that cannot be opened are reported
+ * through linkOpenFailed().
  */
 class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
 {
@@ -43,11 +48,42 @@ public:
      */
     bool insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
 
+    /**
+     * Shows where links go, off by default. When on, resting the mouse on link
+     * text shows a tooltip with the link's target, and a plain warning when the
+     * visible text reads as an address of another host; moving onto link text
+     * (and off it) emits linkTargetHovered(). Look-alike host names of mixed
+     * scripts show in Punycode; invisible and direction-changing characters show
+     * by their code. The tooltip is plain text.
+     */
+    void setShowLinkTargets(bool enabled);
+    bool showLinkTargets() const;
+
+    /**
+     * Off by default: a link opens only when the left button is pressed and
+     * released at the same pixel. When on, a press and release closer together
+     * than QApplication::startDragDistance() count as a click too.
+     */
+    void setLinkClickTolerance(bool enabled);
+    bool linkClickTolerance() const;
+
 Q_SIGNALS:
     /** Not emitted by the view itself; an emission reaches linkHoverEvent(). */
     void linkHovered(QString);
     /** A left click on link text; the argument is the link's address. */
     void linkClicked(QString);
+    /**
+     * With setShowLinkTargets() on: the mouse moved onto link text with address
+     * @p url; @p description is what its tooltip says, as plain text (target and
+     * warnings, one a line). Both are empty when the mouse leaves link text.
+     */
+    void linkTargetHovered(const QString &url, const QString &description);
+    /**
+     * linkClickEvent() could not open @p url: the URL helper refused it (only
+     * http, https and mailto addresses open; @p refused is true), or the desktop
+     * could not open it or no URL helper could be had (@p refused is false).
+     */
+    void linkOpenFailed(const QString &url, bool refused);
 
 protected Q_SLOTS:
     /** Calls linkHoverEvent(url, false). */
@@ -70,6 +106,7 @@ protected:
      * (copying the address) when @p alternate is set, else its open operation,
      * which opens http, https and mailto addresses only. The helper is obtained at
      * the first call in the process; when it cannot be had the click does nothing.
+     * An address not opened is reported through linkOpenFailed().
      */
     virtual void linkClickEvent(QString url, bool alternate);
 

@@ -685,7 +685,12 @@ void tst_KivClipboard::hostedControlIsLostOnCopy()
     source->copy();
     const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(clip->hasFormat(InternalType));
-    // The control was part of the selection: the plain form still marks it.
+    // The control was part of the selection; it describes itself with nothing,
+    // so the plain form has no trace of it. Qt's own form marks it.
+    QCOMPARE(clip->text(), QStringLiteral("abcd"));
+    source->setPlainTextObjectNames(false);
+    source->copy();
+    clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(clip->text().contains(ObjectChar));
 
     target->paste();

@@ -1,6 +1,7 @@
 #include "KivRichTextBase.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -8,12 +9,18 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QUrl>
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
+#include "objects/KivImageThumbFormat.h"
+#include "objects/KivOleControlFormat.h"
+#include "objects/KivPictureFiles.h"
+#include "views/KivViewExtras.h"
+#include "KivOleControlInterface.h"
 
 namespace {
 
@@ -72,6 +79,71 @@ void insertTextInPieces(QTextCursor cursor, const QString &text)
         cursor.endEditBlock();
         start = end;
     } while (start < text.size());
+}
+
+// What a selection holds besides text: a plain text for each object character,
+// in order, and its pictures.
+struct SelectionObjects
+{
+    QStringList texts;
+    int pictures = 0;
+    QString picture;
+};
+
+QString objectText(const QTextCharFormat &format)
+{
+    QString text;
+    if (KivOleControlFormat(format).isValid()) {
+        // Described now: the control may be gone by the time the text is pasted.
+        if (const KivOleControlInterface *control = KivOleControlFormat(format).control())
+            text = control->describe();
+    } else if (KivImageThumbFormat(format).isValid()) {
+        text = QFileInfo(format.toImageFormat().name()).fileName();
+    }
+    return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
+}
+
+SelectionObjects selectionObjects(const QTextCursor &cursor)
+{
+    SelectionObjects found;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QTextDocument *doc = cursor.document();
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= end)
+                break;
+            const int from = qMax(start, fragment.position());
+            const int to = qMin(end, fragment.position() + fragment.length());
+            const QTextCharFormat format = fragment.charFormat();
+            // Link text carries an object type too, but is text.
+            if (to <= from || (!KivImageThumbFormat(format).isValid() && !KivOleControlFormat(format).isValid()))
+                continue;
+            const QString text = objectText(format);
+            const QString picture = KivPictureFiles::pictureOf(format);
+            for (int i = from; i < to; ++i)
+                found.texts << text;
+            if (!picture.isEmpty()) {
+                found.pictures += to - from;
+                found.picture = picture;
+            }
+        }
+    }
+    return found;
+}
+
+// Thumbnails for the local pictures that @p urls name, through the checks of an
+// inserted picture; whether any was inserted.
+bool insertPictureFiles(KivTextDocument *doc, QTextCursor *cursor, const QList<QUrl> &urls)
+{
+    bool inserted = false;
+    for (const QUrl &url : urls) {
+        const QString path = KivPictureFiles::localFile(url);
+        if (!path.isEmpty() && doc->insertImageThumb(cursor, path))
+            inserted = true;
+    }
+    return inserted;
 }
 
 } // namespace
@@ -161,18 +233,40 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
         relayoutDocument();
 }
 
+void KivRichTextBase::setPlainTextObjectNames(bool enabled)
+{
+    textDocument->viewExtras()->plainTextObjectNames = enabled;
+}
+
+bool KivRichTextBase::plainTextObjectNames() const
+{
+    return textDocument->viewExtras()->plainTextObjectNames;
+}
+
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
     // The standard HTML keeps its styles for other applications; our own form
     // drops them so that a paste takes on the formatting of the target. It is
     // made from the HTML when first read, as QTextEdit makes its own forms.
-    return new KivSelectionMimeData(QTextEdit::createMimeDataFromSelection(), messageEditMimeType(),
-                                    &messageEditForm);
+    auto *data = new KivSelectionMimeData(QTextEdit::createMimeDataFromSelection(), messageEditMimeType(),
+                                          &messageEditForm);
+    const KivViewExtras *extras = textDocument->viewExtras();
+    if (!extras->plainTextObjectNames && !extras->pictureFileTransfer)
+        return data;
+    const SelectionObjects objects = selectionObjects(textCursor());
+    if (extras->plainTextObjectNames)
+        data->setObjectTexts(objects.texts);
+    if (extras->pictureFileTransfer && objects.pictures == 1 && KivPictureFiles::isLocalFile(objects.picture))
+        data->setPicture(objects.picture, false);
+    return data;
 }
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
 {
-    return QTextEdit::canInsertFromMimeData(source);
+    if (QTextEdit::canInsertFromMimeData(source))
+        return true;
+    // Qt's test knows no file lists; the pictures in one are checked at the drop.
+    return !isReadOnly() && textDocument->viewExtras()->pictureFileTransfer && KivPictureFiles::namesLocalFile(source);
 }
 
 void KivRichTextBase::insertFromMimeData(const QMimeData *source)
@@ -180,6 +274,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (isReadOnly() || !source)
         return;
 
+    QTextCursor pictureCursor = textCursor();
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         removeObjectReplacementChar(html);
@@ -190,6 +285,10 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         } else {
             textCursor().insertHtml(html);
         }
+    } else if (textDocument->viewExtras()->pictureFileTransfer && source->hasUrls()
+               && insertPictureFiles(textDocument, &pictureCursor, source->urls())) {
+        // A list naming no picture of this machine goes on as Qt handles it.
+        setTextCursor(pictureCursor);
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
         // The file stays on disk after the object (the document names it) and is
@@ -198,7 +297,12 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         const KivImageTempFile file(image);
         if (!file.isWritten())
             return;
-        textCursor().insertImage(file.fileName());
+        // Inserted as a picture the user chose is, so that it carries its zoom
+        // scale and shows the zoom tooltip.
+        QTextCursor cursor = textCursor();
+        if (!textDocument->insertImageThumb(&cursor, file.fileName()))
+            return;
+        setTextCursor(cursor);
     } else if (source->hasHtml()) {
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.

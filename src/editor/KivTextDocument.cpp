@@ -15,6 +15,7 @@
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
 #include "views/KivLinkTextFormat.h"
+#include "views/KivViewExtras.h"
 
 #include "StyleStrings.h"
 
@@ -159,9 +160,9 @@ void KivTextDocument::requestRelayout()
         edit->setLineWrapColumnOrWidth(edit->lineWrapColumnOrWidth());
 }
 
-void KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
+bool KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
-    KivImageThumbHandler::insertImageThumb(cursor, path);
+    return KivImageThumbHandler::insertImageThumb(cursor, path);
 }
 
 void KivTextDocument::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
@@ -180,6 +181,13 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     format.setAnchorHref(href);
     cursor->insertText(text, format);
     cursor->setCharFormat(saved);
+}
+
+KivViewExtras *KivTextDocument::viewExtras()
+{
+    if (!extras)
+        extras = new KivViewExtras(this);
+    return extras;
 }
 
 void KivTextDocument::hideControls()

@@ -8,6 +8,7 @@
 class KivImageThumbHandler;
 class KivOleControlHandler;
 class KivOleControlInterface;
+class KivViewExtras;
 class QTextCursor;
 
 /**
@@ -28,7 +29,8 @@ public:
 
     bool isOleControlsOnly() const { return oleControlsOnly; }
 
-    void insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Returns whether a thumbnail was inserted. */
+    bool insertImageThumb(QTextCursor *cursor, const QString &path);
     void insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
     /** Inserts @p text at @p cursor as link text pointing at @p href. */
     void insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text);
@@ -45,6 +47,9 @@ public:
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
+    /** The opt-in settings and state of the view that shows the document, made on first use. */
+    KivViewExtras *viewExtras();
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -58,6 +63,7 @@ private:
     bool lookingUpCacheOnly = false;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
+    KivViewExtras *extras = nullptr;
 };
 
 #endif // KIVTEXTDOCUMENT_H

@@ -163,22 +163,22 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     return picture;
 }
 
-void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
+bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
     if (KivPictureReader::isRemoteName(path))
-        return;
+        return false;
     QString name = path;
     if (QFile::exists(path))
         name = QUrl::fromLocalFile(path).toLocalFile();
     if (!KivPictureReader::isRegularFile(name))
-        return;
+        return false;
 
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.
     QImageReader reader(name);
     QSize fullSize;
     if (readFitted(&reader, MaxThumbSide, &fullSize).isNull())
-        return;
+        return false;
 
     const QTextCharFormat saved = cursor->charFormat();
     KivImageThumbFormat format;
@@ -192,4 +192,5 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     format.setZoomScale(scaleToFit(fullSize, MaxThumbSide));
     cursor->insertImage(format);
     cursor->setCharFormat(saved);
+    return true;
 }

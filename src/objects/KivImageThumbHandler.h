@@ -29,8 +29,8 @@ public:
     /** The factor that makes a picture of @p size fit the thumbnail square, in (0, 1]. */
     double thumbnailScale(const QSize &size) const;
 
-    /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
-    static void insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Inserts a thumbnail of the image file @p path at @p cursor; false, inserting nothing, when it is no readable image. */
+    static bool insertImageThumb(QTextCursor *cursor, const QString &path);
 
 private:
     QObject *document;
