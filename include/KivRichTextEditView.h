@@ -11,6 +11,7 @@
 
 class CusShadowMenu;
 class QMenu;
+class QMimeData;
 
 /**
  * The view in which messages are composed and shown.
@@ -75,6 +76,15 @@ public:
      */
     void setPictureFileTransfer(bool enabled);
     bool pictureFileTransfer() const;
+
+    /**
+     * New mime data for the picture file @p path, as a copy or a drag of it
+     * carries it: its image (read when first asked for, from a local regular
+     * raster file within the picture limits only) and its file URL. For a
+     * client's own widgets that show pictures, such as a card in the history.
+     * The caller owns the result.
+     */
+    static QMimeData *createPictureMimeData(const QString &path);
 
 Q_SIGNALS:
     /**

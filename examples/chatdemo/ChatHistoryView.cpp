@@ -32,6 +32,11 @@ ChatHistoryView::ChatHistoryView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(0);
     setViewportMargins(10, 6, 10, 6);
+    // Everything the library offers on request: where links go, a little slack
+    // for a click, Copy link address / Copy picture / Save picture as / Select all.
+    setShowLinkTargets(true);
+    setLinkClickTolerance(true);
+    setContextMenuActions(AllContextMenuActions);
 }
 
 ChatHistoryView::~ChatHistoryView() = default;

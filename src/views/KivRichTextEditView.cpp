@@ -141,6 +141,11 @@ bool KivRichTextEditView::pictureFileTransfer() const
     return textDocument->viewExtras()->pictureFileTransfer;
 }
 
+QMimeData *KivRichTextEditView::createPictureMimeData(const QString &path)
+{
+    return KivPictureFiles::mimeData(path);
+}
+
 void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 {
     QPoint pt = e->pos();
