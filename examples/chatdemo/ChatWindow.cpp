@@ -118,7 +118,7 @@ ChatWindow::ChatWindow(QWidget *parent)
         if (url.isEmpty())
             statusBar()->clearMessage();
         else
-            statusBar()->showMessage(QString(description).replace(QLatin1Char('\n'), QLatin1String("  \u2014  ")));
+            statusBar()->showMessage(QString(description).replace(QLatin1Char('\n'), QStringLiteral("  \u2014  ")));
     });
     connect(m_history, &ChatHistoryView::linkOpenFailed, this, [this](const QString &url, bool refused) {
         // A peer's address: no character of it may turn the status bar's text around.

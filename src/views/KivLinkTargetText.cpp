@@ -229,8 +229,23 @@ QString KivLinkTargetText::describe(const QString &href, const QString &text)
 QString KivLinkTargetText::toolTip(const QString &plain)
 {
     // Escaped and marked up, so that nothing of a peer's text is read as markup,
-    // and laid out left to right whatever scripts it holds.
-    QString html = plain.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-    return QLatin1String("<p dir=\"ltr\" style=\"white-space:pre-wrap\">") + html + QLatin1String("</p>");
+    // and laid out left to right whatever scripts it holds. The target keeps its
+    // line (a long one is cut into pieces of a fixed length rather than at its
+    // slashes); the warnings wrap.
+    constexpr int TargetPiece = 90;
+    const QStringList lines = plain.split(QLatin1Char('\n'));
+    const QString target = lines.value(0);
+    QStringList pieces;
+    for (int at = 0; at < target.size(); at += TargetPiece) {
+        int length = TargetPiece;
+        if (at + length < target.size() && target.at(at + length - 1).isHighSurrogate())
+            --length;
+        pieces << target.mid(at, length).toHtmlEscaped();
+        at -= TargetPiece - length;
+    }
+    QString html = QLatin1String("<p dir=\"ltr\" style=\"white-space:pre\">") + pieces.join(QLatin1String("<br/>"))
+        + QLatin1String("</p>");
+    for (int i = 1; i < lines.size(); ++i)
+        html += QLatin1String("<p dir=\"ltr\">") + lines.at(i).toHtmlEscaped() + QLatin1String("</p>");
+    return html;
 }

@@ -327,6 +327,11 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
 
     const QList<QAction *> own = contextMenu->actions();
     const ContextMenuActions actions = contextMenuActions();
+    if (actions) {
+        // A zoom tip due now would cover the menu's first items.
+        tooltipTimer.stop();
+        QToolTip::hideText();
+    }
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()
