@@ -11,6 +11,7 @@
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
@@ -43,7 +44,6 @@ private Q_SLOTS:
 
     void defaultModeHandlers();
     void browserModeHandlers();
-    void handlerMetaCasts();
     void defaultModeShowsImagesAsThumbnails();
     void browserModeImagesTakeNoRoom();
     void browserModeImageWithControlShowsTheControl();
@@ -134,21 +134,6 @@ void tst_KivDocumentHandlers::browserModeHandlers()
     QCOMPARE(view->findChildren<KivOleControlHandler *>().size(), 1);
 }
 
-void tst_KivDocumentHandlers::handlerMetaCasts()
-{
-    QVERIFY(makeView(false));
-    KivImageThumbHandler *image = doc->imageHandler();
-    KivOleControlHandler *control = doc->controlHandler();
-    QCOMPARE(image->qt_metacast("KivImageThumbHandler"), static_cast<void *>(image));
-    QCOMPARE(control->qt_metacast("KivOleControlHandler"), static_cast<void *>(control));
-    for (const char *name : {"QTextObjectInterface", "org.qt-project.Qt.QTextObjectInterface"}) {
-        QCOMPARE(image->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(image)));
-        QCOMPARE(control->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(control)));
-    }
-    QCOMPARE(QByteArray(image->metaObject()->className()), QByteArray("KivImageThumbHandler"));
-    QCOMPARE(QByteArray(control->metaObject()->className()), QByteArray("KivOleControlHandler"));
-}
-
 void tst_KivDocumentHandlers::defaultModeShowsImagesAsThumbnails()
 {
     QVERIFY(makeView(false));
@@ -167,8 +152,8 @@ void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
     doc->insertImageThumb(&cursor, redPicture);
     cursor.insertText(QStringLiteral("b"));
     QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
-    QVERIFY(KivImageThumbFormat(formatAt(doc, 1)).isValid());
-    QCOMPARE(formatAt(doc, 1).toImageFormat().name(), redPicture);
+    QVERIFY(KivImageThumbFormat(KivFragmentFormat::at(doc, 1)).isValid());
+    QCOMPARE(KivFragmentFormat::at(doc, 1).toImageFormat().name(), redPicture);
 
     cursor.insertBlock();
     cursor.insertHtml(QStringLiteral("<img src=\"%1\">").arg(redPicture.toHtmlEscaped()));

@@ -13,13 +13,14 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivPictureFiles.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
+#include "editor/KivViewExtras.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivPictureFiles.h"
-#include "views/KivViewExtras.h"
 #include "KivOleControlInterface.h"
 
 namespace {
@@ -50,6 +51,19 @@ QByteArray messageEditForm(const QString &standardHtml)
 QString messageEditMimeType()
 {
     return QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
+}
+
+// Another Qt program's rich text: UTF-8 HTML, as QTextEdit reads it.
+QString qtRichTextMimeType()
+{
+    return QStringLiteral("application/x-qrichtext");
+}
+
+// What insertFromMimeData() inserts something for.
+bool isInsertable(const QMimeData *source)
+{
+    return source->hasFormat(messageEditMimeType()) || source->hasImage() || source->hasHtml()
+        || source->hasFormat(qtRichTextMimeType()) || (source->hasText() && !source->text().isEmpty());
 }
 
 // Qt lays one change of the document out in one go, in a time that grows far
@@ -151,7 +165,6 @@ bool insertPictureFiles(KivTextDocument *doc, QTextCursor *cursor, const QList<Q
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     : QTextEdit(parent)
     , textDocument(new KivTextDocument(this, oleControlsOnly))
-    , hitTest(new KivDocumentHitTest(this))
 {
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -179,18 +192,12 @@ int KivRichTextBase::cursorPositionFromPoint(QPoint &pt)
     // cursorForPosition(), which snaps to the nearest character.
     // Qt's own answer, found without walking the whole history.
     const QPointF docPoint(pt.x() + horizontalScrollBar()->value(), pt.y() + verticalScrollBar()->value());
-    return hitTest->exactHit(document(), docPoint);
+    return textDocument->hitTest()->exactHit(document(), docPoint);
 }
 
 QTextFormat KivRichTextBase::formatFromPosition(int pos)
 {
-    const QTextBlock block = document()->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.contains(pos))
-            return fragment.charFormat();
-    }
-    return QTextCharFormat();
+    return KivFragmentFormat::at(document(), pos);
 }
 
 void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
@@ -201,7 +208,7 @@ void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
     // it does nothing, after a walk through every block.
     const Qt::TextInteractionFlags flags = textInteractionFlags();
     if (!(e->buttons() & Qt::LeftButton) && flags != Qt::NoTextInteraction
-        && !(flags & Qt::LinksAccessibleByMouse) && !hitTest->hasListMarkers(document())
+        && !(flags & Qt::LinksAccessibleByMouse) && !textDocument->hitTest()->hasListMarkers(document())
         && textCursor().block().layout()->preeditAreaText().isEmpty()) {
         return;
     }
@@ -263,7 +270,9 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
 {
-    if (QTextEdit::canInsertFromMimeData(source))
+    // Qt also accepts forms it cannot insert itself ("application/x-qt-richtext"):
+    // a drop of those would be accepted and lost.
+    if (QTextEdit::canInsertFromMimeData(source) && isInsertable(source))
         return true;
     // Qt's test knows no file lists; the pictures in one are checked at the drop.
     return !isReadOnly() && textDocument->viewExtras()->pictureFileTransfer && KivPictureFiles::namesLocalFile(source);
@@ -303,10 +312,11 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         if (!textDocument->insertImageThumb(&cursor, file.fileName()))
             return;
         setTextCursor(cursor);
-    } else if (source->hasHtml()) {
+    } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.
-        const QString html = source->html();
+        const QString html = source->hasHtml() ? source->html()
+                                               : QString::fromUtf8(source->data(qtRichTextMimeType()));
         QString text = KivHtmlNesting::isTooDeep(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();

@@ -9,13 +9,13 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
-#include "objects/KivImageThumbFormat.h"
+#include "editor/KivDocumentHitTest.h"
+#include "editor/KivViewExtras.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
-#include "views/KivLinkTextFormat.h"
-#include "views/KivViewExtras.h"
+#include "objects/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
 
@@ -70,10 +70,15 @@ bool isAcceptablePicture(QIODevice *device)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+    // The margin is recorded as an edit: a new widget would report a change and
+    // offer an undo step that nobody made.
+    clearUndoRedoStacks();
+    setModified(false);
 }
 
 KivTextDocument::~KivTextDocument()

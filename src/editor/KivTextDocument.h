@@ -4,7 +4,9 @@
 #include <QTextDocument>
 
 #include "KivOleHostInterface.h"
+#include "objects/KivResourceCacheInterface.h"
 
+class KivDocumentHitTest;
 class KivImageThumbHandler;
 class KivOleControlHandler;
 class KivOleControlInterface;
@@ -15,10 +17,10 @@ class QTextCursor;
  * The document of every KivRichTextBase: no margin, the object handlers for
  * image thumbnails and hosted controls, and the host of those controls.
  */
-class KivTextDocument : public QTextDocument, public KivOleHostInterface
+class KivTextDocument : public QTextDocument, public KivOleHostInterface, public KivResourceCacheInterface
 {
     Q_OBJECT
-    Q_INTERFACES(KivOleHostInterface)
+    Q_INTERFACES(KivOleHostInterface KivResourceCacheInterface)
 
 public:
     /** @p parent is the text edit that shows the document. */
@@ -27,6 +29,7 @@ public:
 
     void requestRelayout() override;
 
+    /** Internal: only the tests call it. */
     bool isOleControlsOnly() const { return oleControlsOnly; }
 
     /** Returns whether a thumbnail was inserted. */
@@ -38,12 +41,15 @@ public:
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
 
-    /**
-     * What the document holds under @p name, added or loaded earlier, without
-     * loading it now when it holds nothing.
-     */
-    QVariant cachedResource(int type, const QUrl &name);
+    QVariant cachedResource(int type, const QUrl &name) override;
 
+    /**
+     * The widget's hit testing under the mouse; it watches the document it is
+     * asked about, this one unless the widget was given another.
+     */
+    KivDocumentHitTest *hitTest() const { return documentHitTest; }
+
+    /** Internal: only the tests and benchmarks call these two. */
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
@@ -63,6 +69,7 @@ private:
     bool lookingUpCacheOnly = false;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
+    KivDocumentHitTest *documentHitTest = nullptr;
     KivViewExtras *extras = nullptr;
 };
 

@@ -1,12 +1,12 @@
 #include "KivOleControlHandler.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include "KivOleControlInterface.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivOleControlFormat.h"
 
 namespace {
@@ -15,17 +15,10 @@ constexpr qreal ControlMargin = 2.0;
 }
 
 KivOleControlHandler::KivOleControlHandler(QObject *parent)
-    : QObject(parent)
-    , parentObject(parent)
+    : KivTextObjectHandler(parent)
     , textEdit(qobject_cast<QTextEdit *>(parent))
     , viewport(textEdit ? textEdit->viewport() : nullptr)
 {
-}
-
-KivOleControlHandler::~KivOleControlHandler()
-{
-    controlList.clear();
-    placedAt.clear();
 }
 
 void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInterface *control,
@@ -97,9 +90,7 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         const QScrollBar *vbar = textEdit->verticalScrollBar();
         const int h = hbar ? hbar->value() : 0;
         const int v = vbar ? vbar->value() : 0;
-        transform.reset();
-        transform.translate(-h, -v);
-        r = transform.mapRect(r);
+        r.translate(-h, -v);
     }
     widget->move(r.topLeft().toPoint());
     widget->setVisible(true);
@@ -115,12 +106,6 @@ bool KivOleControlHandler::isSelected(int posInDocument)
 
 bool KivOleControlHandler::holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const
 {
-    if (doc->characterAt(posInDocument) != QChar(QChar::ObjectReplacementCharacter))
-        return false;
-    const QTextBlock block = doc->findBlock(posInDocument);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(posInDocument))
-            return KivOleControlFormat(it.fragment().charFormat()).control() == control;
-    }
-    return false;
+    return doc->characterAt(posInDocument) == QChar(QChar::ObjectReplacementCharacter)
+        && KivOleControlFormat(KivFragmentFormat::at(doc, posInDocument)).control() == control;
 }

@@ -3,9 +3,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QTextObjectInterface>
-#include <QTransform>
+
+#include "objects/KivTextObjectHandler.h"
 
 class KivOleControlInterface;
 class KivOleHostInterface;
@@ -16,15 +15,13 @@ class QTextEdit;
  * Places the widgets of hosted controls where the layout puts their object
  * characters. It paints nothing; the widgets are children of the viewport.
  */
-class KivOleControlHandler : public QObject, public QTextObjectInterface
+class KivOleControlHandler : public KivTextObjectHandler
 {
     Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
 
 public:
     /** @p parent is the text edit that shows the document. */
     explicit KivOleControlHandler(QObject *parent);
-    ~KivOleControlHandler() override;
 
     /** Inserts @p control at @p cursor as one object character; nothing for a null control. */
     void insertControl(QTextCursor *cursor, KivOleControlInterface *control, KivOleHostInterface *host);
@@ -35,17 +32,15 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override;
 
-    /** The controls inserted so far, in insertion order. */
+    /** The controls inserted so far, in insertion order. Internal: only the tests call it. */
     const QList<KivOleControlInterface *> &controls() const { return controlList; }
 
 private:
     bool isSelected(int posInDocument);
     bool holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const;
 
-    QObject *parentObject;
     QTextEdit *textEdit;
     QWidget *viewport;
-    QTransform transform;
     QList<KivOleControlInterface *> controlList;
     // Document position each control's widget was last placed for.
     QHash<KivOleControlInterface *, int> placedAt;

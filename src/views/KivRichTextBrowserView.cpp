@@ -9,10 +9,11 @@
 #include <QToolTip>
 
 #include "editor/KivTextDocument.h"
+#include "editor/KivViewExtras.h"
+#include "objects/KivLinkTextFormat.h"
 #include "registry/KivUrlHelperAccess.h"
+#include "views/KivInteractionFlagsKeeper.h"
 #include "views/KivLinkTargetText.h"
-#include "views/KivLinkTextFormat.h"
-#include "views/KivViewExtras.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     viewport()->setCursor(QCursor(Qt::ArrowCursor));
     // Links are recognised by their format, not by Qt's own link interaction.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    new KivInteractionFlagsKeeper(this);
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
 }

@@ -16,9 +16,9 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivPictureFiles.h"
-#include "views/KivLinkTextFormat.h"
-#include "views/KivViewExtras.h"
+#include "editor/KivPictureFiles.h"
+#include "objects/KivLinkTextFormat.h"
+#include "editor/KivViewExtras.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ bool pasteAccepts(const QMimeData *source, bool pictureFiles)
     if (!source)
         return false;
     return source->hasFormat(QString::fromLatin1(KivRichTextBase::MessageEditMimeType)) || source->hasImage()
-        || source->hasHtml() || (source->hasText() && !source->text().isEmpty())
+        || source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qt-richtext"))
+        || (source->hasText() && !source->text().isEmpty())
         || (pictureFiles && KivPictureFiles::namesLocalFile(source));
 }
 
