@@ -11,6 +11,9 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivPictureFiles.h"
@@ -117,23 +120,49 @@ QString objectText(const QTextCharFormat &format)
     return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
 }
 
+// Whether the document has ever held an object: its format collection, which
+// keeps every format used, is small even for a long history.
+bool mayHoldObjects(const QTextDocument *doc)
+{
+    const QVector<QTextFormat> formats = doc->allFormats();
+    return std::any_of(formats.begin(), formats.end(), [](const QTextFormat &format) {
+        return KivImageThumbFormat(format).isValid() || KivOleControlFormat(format).isValid();
+    });
+}
+
 SelectionObjects selectionObjects(const QTextCursor &cursor)
 {
     SelectionObjects found;
+    if (!mayHoldObjects(cursor.document()))
+        return found;
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     const QTextDocument *doc = cursor.document();
+    // Whether each character format is an object's, told once per format: a long
+    // selection has many fragments and few formats.
+    enum Kind : signed char { Unknown, Text, Object };
+    std::vector<signed char> kinds;
     for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.position() >= end)
                 break;
+            const int index = fragment.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= kinds.size())
+                kinds.resize(size_t(index) + 1, Unknown);
+            if (kinds[size_t(index)] == Unknown) {
+                const QTextCharFormat format = fragment.charFormat();
+                // Link text carries an object type too, but is text.
+                kinds[size_t(index)] =
+                    KivImageThumbFormat(format).isValid() || KivOleControlFormat(format).isValid() ? Object : Text;
+            }
             const int from = qMax(start, fragment.position());
             const int to = qMin(end, fragment.position() + fragment.length());
-            const QTextCharFormat format = fragment.charFormat();
-            // Link text carries an object type too, but is text.
-            if (to <= from || (!KivImageThumbFormat(format).isValid() && !KivOleControlFormat(format).isValid()))
+            if (kinds[size_t(index)] != Object || to <= from)
                 continue;
+            const QTextCharFormat format = fragment.charFormat();
             const QString text = objectText(format);
             const QString picture = KivPictureFiles::pictureOf(format);
             for (int i = from; i < to; ++i)

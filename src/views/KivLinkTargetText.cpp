@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
-#include <QVector>
 
 #include <algorithm>
 
@@ -34,6 +33,21 @@ bool isHidden(uint c)
         || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
+// Calls @p f with each code point of @p text and the one or two UTF-16 units of it.
+template<typename F>
+void forEachCodePoint(const QString &text, F f)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            f(QChar::surrogateToUcs4(c, text.at(i + 1)), text.mid(i, 2));
+            ++i;
+        } else {
+            f(uint(c.unicode()), QString(c));
+        }
+    }
+}
+
 QString bounded(const QString &text)
 {
     if (text.size() <= KivLinkTargetText::MaxShown)
@@ -47,10 +61,10 @@ QString bounded(const QString &text)
 QString withoutHidden(const QString &text)
 {
     QString kept;
-    for (const uint c : text.toUcs4()) {
+    forEachCodePoint(text, [&kept](uint c, const QString &units) {
         if (!isHidden(c))
-            kept += QString::fromUcs4(&c, 1);
-    }
+            kept += units;
+    });
     return kept;
 }
 
@@ -75,15 +89,16 @@ int scriptGroup(uint c)
 bool labelMixesScripts(const QString &label)
 {
     int group = -1;
-    for (const uint c : label.toUcs4()) {
+    bool mixed = false;
+    forEachCodePoint(label, [&](uint c, const QString &) {
         const int next = scriptGroup(c);
         if (next < 0)
-            continue;
+            return;
         if (group >= 0 && next != group)
-            return true;
+            mixed = true;
         group = next;
-    }
-    return false;
+    });
+    return mixed;
 }
 
 QString aceOf(const QString &host)
@@ -123,19 +138,20 @@ QString KivLinkTargetText::visibleForm(const QString &text)
 {
     QString shown;
     shown.reserve(text.size());
-    for (const uint c : text.toUcs4()) {
+    forEachCodePoint(text, [&shown](uint c, const QString &units) {
         if (isHidden(c))
             shown += QStringLiteral("<U+%1>").arg(c, 4, 16, QLatin1Char('0')).toUpper();
         else
-            shown += QString::fromUcs4(&c, 1);
-    }
+            shown += units;
+    });
     return shown;
 }
 
 bool KivLinkTargetText::hasHiddenCharacters(const QString &text)
 {
-    const QVector<uint> codes = text.toUcs4();
-    return std::any_of(codes.begin(), codes.end(), isHidden);
+    bool hidden = false;
+    forEachCodePoint(text, [&hidden](uint c, const QString &) { hidden = hidden || isHidden(c); });
+    return hidden;
 }
 
 QString KivLinkTargetText::displayHost(const QString &host)
