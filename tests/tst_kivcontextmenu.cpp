@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void pasteOnlyWhereSomethingCouldBePasted();
     void copyLinkAddress();
     void copyPicture();
+    void savePictureAs();
 
 private:
     // Opens the menu of view at viewportPoint as a right button does, runs
@@ -310,6 +312,40 @@ void tst_KivContextMenu::copyPicture()
     QImage png;
     QVERIFY(png.loadFromData(copied->data(QStringLiteral("image/png")), "PNG"));
     QCOMPARE(png.convertToFormat(QImage::Format_RGB32), expected);
+}
+
+void tst_KivContextMenu::savePictureAs()
+{
+    const QString picture = makeJpeg(QStringLiteral("keep.jpg"), Qt::magenta);
+    const QString target = dir->filePath(QStringLiteral("saved copy.jpg"));
+    auto *view = new KivRichTextEditView;
+    window.reset(view);
+    QString path = picture;
+    QVERIFY(view->insertImageThumb(path));
+    view->setContextMenuActions(KivRichTextEditView::SavePictureAsAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    QString suggested;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            suggested = dialog->selectedFiles().value(0);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    answer.start(10);
+    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
+
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("keep.jpg"));
+    QFile original(picture);
+    QFile saved(target);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), original.readAll());
 }
 
 QTEST_MAIN(tst_KivContextMenu)

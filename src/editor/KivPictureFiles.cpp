@@ -1,10 +1,12 @@
 #include "KivPictureFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextFormat>
 #include <QUrl>
 
@@ -56,8 +58,10 @@ bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
 {
     if (!isLocalFile(path))
         return false;
-    const QString target = QFileDialog::getSaveFileName(parent, QCoreApplication::translate("KivRichTextEditView", "Save picture as"),
-                                                        QFileInfo(path).fileName());
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const QString target = QFileDialog::getSaveFileName(
+        parent, QCoreApplication::translate("KivRichTextEditView", "Save picture as"),
+        folder.filePath(QFileInfo(path).fileName()));
     if (target.isEmpty())
         return false;
     // The bytes as they are: no decoding, no loss, whatever the format.

@@ -37,6 +37,7 @@ public:
     // The link run the mouse rests on, [linkStart, linkEnd), -1 when none.
     int linkStart = -1;
     int linkEnd = -1;
+    QString linkHref;
 
     // A left press on a picture that may become a drag of its file.
     QString dragPicture;

@@ -197,10 +197,14 @@ void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
     viewport()->setCursor(QCursor(onLink ? Qt::PointingHandCursor : Qt::ArrowCursor));
     KivViewExtras *extras = textDocument->viewExtras();
     if (extras->showLinkTargets) {
-        if (onLink && (position < extras->linkStart || position >= extras->linkEnd)) {
+        // The address too: text may have moved under a resting mouse.
+        if (onLink
+            && (position < extras->linkStart || position >= extras->linkEnd
+                || KivLinkTextFormat(format).anchorHref() != extras->linkHref)) {
             const LinkRun run = linkRunAt(document(), position);
             extras->linkStart = run.start;
             extras->linkEnd = run.end;
+            extras->linkHref = run.href;
             Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text));
         } else if (!onLink && extras->linkStart >= 0) {
             extras->linkStart = extras->linkEnd = -1;

@@ -156,7 +156,11 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid()) {
-            if (extras->pictureFileTransfer && e->button() == Qt::LeftButton) {
+            // Pressed inside a selection, the text edit drags the selection.
+            const QTextCursor cursor = textCursor();
+            const bool inSelection = cursor.hasSelection() && position >= cursor.selectionStart()
+                && position < cursor.selectionEnd();
+            if (extras->pictureFileTransfer && e->button() == Qt::LeftButton && !inSelection) {
                 extras->dragPicture = KivPictureFiles::pictureOf(format);
                 extras->dragStart = e->pos();
             }
