@@ -6,6 +6,7 @@
 
 #include "KivRichTextBrowserView.h"
 #include "KivTestSupport.h"
+#include "views/KivLinkTargetText.h"
 
 // Where links go, shown before they are followed; clicks that move a little;
 // addresses that could not be opened.
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void hoverShowsTargetAndWarning_data();
     void hoverShowsTargetAndWarning();
     void linkTargetsAreOffByDefault();
+    void textThatReadsAsAnAddress_data();
+    void textThatReadsAsAnAddress();
     void clickTolerance_data();
     void clickTolerance();
     void openFailureIsReported_data();
@@ -180,6 +183,29 @@ void tst_KivLinkTargets::linkTargetsAreOffByDefault()
     QCOMPARE(toolTipAt(pointAt(5)), QString());
     QCOMPARE(hovered.count(), 0);
     QVERIFY(!view->showLinkTargets());
+}
+
+void tst_KivLinkTargets::textThatReadsAsAnAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("host and path") << QStringLiteral("docs.example.org/guide") << QStringLiteral("docs.example.org");
+    QTest::newRow("URL ending a sentence") << QStringLiteral("https://Bank.example.com.") << QStringLiteral("bank.example.com");
+    QTest::newRow("www. in brackets") << QStringLiteral("(www.example.org)") << QStringLiteral("www.example.org");
+    QTest::newRow("e-mail address") << QStringLiteral("ann@example.org") << QStringLiteral("example.org");
+    QTest::newRow("mailto address") << QStringLiteral("mailto:ann@example.de") << QStringLiteral("example.de");
+    QTest::newRow("zero-width space inside") << QStringLiteral("pay\u200Bpal.com") << QStringLiteral("paypal.com");
+    QTest::newRow("file name") << QStringLiteral("report.pdf") << QString();
+    QTest::newRow("words") << QStringLiteral("the release notes") << QString();
+    QTest::newRow("a URL without host") << QStringLiteral("file:///etc/passwd") << QString();
+}
+
+void tst_KivLinkTargets::textThatReadsAsAnAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QCOMPARE(KivLinkTargetText::hostOfAddressText(text), host);
 }
 
 void tst_KivLinkTargets::clickTolerance_data()
