@@ -8,6 +8,7 @@
 void registerThumbnailBenchmarks();
 void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
+void registerPasteBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     registerThumbnailBenchmarks();
     registerHistoryBenchmarks();
     registerCopyBenchmarks();
+    registerPasteBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

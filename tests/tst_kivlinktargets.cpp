@@ -133,13 +133,17 @@ void tst_KivLinkTargets::hoverShowsTargetAndWarning_data()
     QTest::newRow("RTL override in the text") << QStringLiteral("https://example.org/files/report.exe")
                                               << QStringLiteral("report\u202Efdp.exe")
                                               << QStringLiteral("https://example.org/files/report.exe")
-                                              << QStringLiteral("characters: report<U+202E>fdp.exe");
+                                              << QStringLiteral("characters: report%E2%80%AEfdp.exe");
+    QTest::newRow("RTL override in the target") << QStringLiteral("https://example.org/\u202Eexe.pdf")
+                                                << QStringLiteral("the report")
+                                                << QStringLiteral("https://example.org/%E2%80%AEexe.pdf")
+                                                << QStringLiteral("characters; it is not opened");
     QTest::newRow("text that is no address") << QStringLiteral("https://example.org/") << QStringLiteral("the notes")
                                              << QStringLiteral("https://example.org/") << QString();
     QTest::newRow("markup in the text stays text") << QStringLiteral("https://example.org/")
                                                    << QStringLiteral("<b>x</b>\u200B")
                                                    << QStringLiteral("https://example.org/")
-                                                   << QStringLiteral("characters: <b>x</b><U+200B>");
+                                                   << QStringLiteral("characters: <b>x</b>%E2%80%8B");
 }
 
 void tst_KivLinkTargets::hoverShowsTargetAndWarning()
@@ -164,7 +168,8 @@ void tst_KivLinkTargets::hoverShowsTargetAndWarning()
     if (!warning.isEmpty())
         QVERIFY2(description.contains(warning), qPrintable(description));
 
-    QCOMPARE(toolTipAt(onLink), description);
+    // Bounded lines may break at a blank.
+    QCOMPARE(toolTipAt(onLink).simplified(), description.simplified());
 
     // Along the same link nothing new; off it, an empty report.
     QTest::mouseMove(view->viewport(), pointAt(6));
@@ -196,6 +201,8 @@ void tst_KivLinkTargets::textThatReadsAsAnAddress_data()
     QTest::newRow("e-mail address") << QStringLiteral("ann@example.org") << QStringLiteral("example.org");
     QTest::newRow("mailto address") << QStringLiteral("mailto:ann@example.de") << QStringLiteral("example.de");
     QTest::newRow("zero-width space inside") << QStringLiteral("pay\u200Bpal.com") << QStringLiteral("paypal.com");
+    QTest::newRow("zero-width space shown encoded") << QStringLiteral("pay%E2%80%8Bpal.com") << QStringLiteral("paypal.com");
+    QTest::newRow("an encoded dot stays text") << QStringLiteral("paypal%2Ecom") << QString();
     QTest::newRow("file name") << QStringLiteral("report.pdf") << QString();
     QTest::newRow("words") << QStringLiteral("the release notes") << QString();
     QTest::newRow("a URL without host") << QStringLiteral("file:///etc/passwd") << QString();
@@ -256,6 +263,8 @@ void tst_KivLinkTargets::openFailureIsReported_data()
     QTest::newRow("opened") << QStringLiteral("https://example.org/") << true << false << false;
     QTest::newRow("the desktop cannot open it") << QStringLiteral("https://example.org/") << false << true << false;
     QTest::newRow("refused scheme") << QStringLiteral("file:///etc/passwd") << true << true << true;
+    QTest::newRow("refused, hidden characters") << QStringLiteral("https://example.org/\u202Egpj.exe") << true << true
+                                                << true;
 }
 
 void tst_KivLinkTargets::openFailureIsReported()

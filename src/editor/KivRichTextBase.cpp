@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,7 +17,9 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivLineBreaks.h"
 #include "editor/KivPictureFiles.h"
+#include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "editor/KivViewExtras.h"
@@ -74,8 +77,9 @@ bool isInsertable(const QMimeData *source)
 // take seconds): long text goes in by pieces, as one undo step.
 constexpr int PlainTextPiece = 1 << 20;
 
-void insertTextInPieces(QTextCursor cursor, const QString &text)
+void insertTextInPieces(QTextCursor cursor, const QString &pasted)
 {
+    const QString text = KivLineBreaks::withBreaks(pasted);
     int start = 0;
     do {
         int end = qMin(text.size(), start + PlainTextPiece);
@@ -279,6 +283,21 @@ bool KivRichTextBase::plainTextObjectNames() const
     return textDocument->viewExtras()->plainTextObjectNames;
 }
 
+bool KivRichTextBase::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        // The text's own tip, looked up as QTextEdit looks it up; a widget's
+        // tool tip of the client's is left to QTextEdit.
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString tip = cursorForPosition(help->pos()).charFormat().toolTip();
+        if (!tip.isEmpty()) {
+            KivPlainToolTip::show(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QTextEdit::viewportEvent(e);
+}
+
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
     // The standard HTML keeps its styles for other applications; our own form
@@ -316,12 +335,24 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         removeObjectReplacementChar(html);
-        if (KivHtmlNesting::isTooDeep(html)) {
+        if (KivHtmlNesting::isTooLarge(html)) {
             QString text = KivHtmlNesting::plainText(html);
             removeObjectReplacementChar(text);
             insertTextInPieces(textCursor(), text);
         } else {
-            textCursor().insertHtml(html);
+            // What insertHtml() does, with our document providing the resources;
+            // long unbroken runs get their break opportunities on the way.
+            // The fragment's plain text has its no-break spaces turned into
+            // blanks: the runs are looked for in a document of its own, which
+            // loads nothing and is never laid out.
+            QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, textDocument);
+            QTextDocument scratch;
+            QTextCursor(&scratch).insertFragment(fragment);
+            if (KivLineBreaks::hasLongRun(scratch.toRawText())) {
+                KivLineBreaks::addBreaks(&scratch);
+                fragment = QTextDocumentFragment(&scratch);
+            }
+            textCursor().insertFragment(fragment);
         }
     } else if (textDocument->viewExtras()->pictureFileTransfer && source->hasUrls()
                && insertPictureFiles(textDocument, &pictureCursor, source->urls())) {
@@ -346,7 +377,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // backgrounds), so that its loading rules apply: nothing from another host.
         const QString html = source->hasHtml() ? source->html()
                                                : QString::fromUtf8(source->data(qtRichTextMimeType()));
-        QString text = KivHtmlNesting::isTooDeep(html)
+        QString text = KivHtmlNesting::isTooLarge(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
         removeObjectReplacementChar(text);

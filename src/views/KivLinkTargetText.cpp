@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "objects/KivLinkAddress.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,23 +16,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("KivRichTextBrowserView", text);
 }
 
+// The shared rule of what shows as nothing or turns text around.
 bool isHidden(uint c)
 {
-    switch (QChar::category(c)) {
-    case QChar::Other_Format: // bidi embeddings, overrides, isolates and marks; zero-width characters
-    case QChar::Other_Control:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        break;
-    }
-    // Letters and marks that draw nothing.
-    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800
-        || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    if (!QChar::requiresSurrogates(c))
+        return KivLinkAddress::hasHiddenCharacters(QString(QChar(ushort(c))));
+    const QChar pair[2] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+    return KivLinkAddress::hasHiddenCharacters(QString(pair, 2));
 }
 
 // Calls @p f with each code point of @p text and the one or two UTF-16 units of it.
@@ -58,10 +50,28 @@ QString bounded(const QString &text)
     return text.left(cut) + QChar(0x2026);
 }
 
+// @p text without its hidden characters, also those written percent-encoded
+// (as link text shows them), for reading it as an address.
 QString withoutHidden(const QString &text)
 {
+    static const QRegularExpression encoded(QStringLiteral("(?:%[0-9A-Fa-f]{2})+"));
+    QString plain = text;
+    for (int at = 0;;) {
+        const QRegularExpressionMatch match = encoded.match(plain, at);
+        if (!match.hasMatch())
+            break;
+        const QString decoded = QUrl::fromPercentEncoding(match.captured().toUtf8());
+        bool allHidden = !decoded.isEmpty();
+        forEachCodePoint(decoded, [&allHidden](uint c, const QString &) { allHidden = allHidden && isHidden(c); });
+        if (allHidden) {
+            plain.remove(match.capturedStart(), match.capturedLength());
+            at = match.capturedStart();
+        } else {
+            at = match.capturedEnd();
+        }
+    }
     QString kept;
-    forEachCodePoint(text, [&kept](uint c, const QString &units) {
+    forEachCodePoint(plain, [&kept](uint c, const QString &units) {
         if (!isHidden(c))
             kept += units;
     });
@@ -136,22 +146,12 @@ bool sameSite(const QString &a, const QString &b)
 
 QString KivLinkTargetText::visibleForm(const QString &text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    forEachCodePoint(text, [&shown](uint c, const QString &units) {
-        if (isHidden(c))
-            shown += QStringLiteral("<U+%1>").arg(c, 4, 16, QLatin1Char('0')).toUpper();
-        else
-            shown += units;
-    });
-    return shown;
+    return KivLinkAddress::displayForm(text);
 }
 
 bool KivLinkTargetText::hasHiddenCharacters(const QString &text)
 {
-    bool hidden = false;
-    forEachCodePoint(text, [&hidden](uint c, const QString &) { hidden = hidden || isHidden(c); });
-    return hidden;
+    return KivLinkAddress::hasHiddenCharacters(text);
 }
 
 QString KivLinkTargetText::displayHost(const QString &host)
@@ -238,30 +238,6 @@ QString KivLinkTargetText::describe(const QString &href, const QString &text)
     if (hasHiddenCharacters(text))
         lines << tr("The link text holds hidden or direction-changing characters: %1").arg(bounded(visibleForm(text)));
     if (hasHiddenCharacters(href) || hasHiddenCharacters(shownTarget))
-        lines << tr("The address holds hidden or direction-changing characters.");
+        lines << tr("The address holds hidden or direction-changing characters; it is not opened.");
     return lines.join(QLatin1Char('\n'));
-}
-
-QString KivLinkTargetText::toolTip(const QString &plain)
-{
-    // Escaped and marked up, so that nothing of a peer's text is read as markup,
-    // and laid out left to right whatever scripts it holds. The target keeps its
-    // line (a long one is cut into pieces of a fixed length rather than at its
-    // slashes); the warnings wrap.
-    constexpr int TargetPiece = 90;
-    const QStringList lines = plain.split(QLatin1Char('\n'));
-    const QString target = lines.value(0);
-    QStringList pieces;
-    for (int at = 0; at < target.size(); at += TargetPiece) {
-        int length = TargetPiece;
-        if (at + length < target.size() && target.at(at + length - 1).isHighSurrogate())
-            --length;
-        pieces << target.mid(at, length).toHtmlEscaped();
-        at -= TargetPiece - length;
-    }
-    QString html = QLatin1String("<p dir=\"ltr\" style=\"white-space:pre\">") + pieces.join(QLatin1String("<br/>"))
-        + QLatin1String("</p>");
-    for (int i = 1; i < lines.size(); ++i)
-        html += QLatin1String("<p dir=\"ltr\">") + lines.at(i).toHtmlEscaped() + QLatin1String("</p>");
-    return html;
 }

@@ -9,9 +9,10 @@
  * the visible text reads as an address of another host.
  *
  * Link text and target come from peers. Nothing of them is obeyed: characters
- * that change the direction of text or are invisible are shown by their code
- * (as "<U+202E>"), look-alike host names of mixed scripts are shown in their
- * ASCII (Punycode) form, and the result is plain text.
+ * that change the direction of text or are invisible are shown percent-encoded
+ * ("%E2%80%AE"), as link text and address bars show them, look-alike host names
+ * of mixed scripts are shown in their ASCII (Punycode) form, and the result is
+ * plain text.
  */
 class KivLinkTargetText
 {
@@ -27,13 +28,10 @@ public:
      */
     static QString describe(const QString &href, const QString &text);
 
-    /** @p plain as tooltip markup that shows exactly that text, left to right. */
-    static QString toolTip(const QString &plain);
-
-    /** @p text with every invisible or direction-changing character shown by its code. */
+    /** @p text with every invisible or direction-changing character shown percent-encoded. */
     static QString visibleForm(const QString &text);
 
-    /** Whether @p text holds a character that visibleForm() shows by its code. */
+    /** Whether @p text holds such a character, also percent-encoded. */
     static bool hasHiddenCharacters(const QString &text);
 
     /**

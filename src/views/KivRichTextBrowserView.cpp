@@ -6,10 +6,11 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QToolTip>
 
 #include "editor/KivTextDocument.h"
+#include "editor/KivPlainToolTip.h"
 #include "editor/KivViewExtras.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "registry/KivUrlHelperAccess.h"
 #include "views/KivInteractionFlagsKeeper.h"
@@ -141,8 +142,8 @@ void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
         const LinkRun run = linkRunAt(document(), position);
         if (run.start < 0)
             return false;
-        QToolTip::showText(event->globalPos(), KivLinkTargetText::toolTip(KivLinkTargetText::describe(run.href, run.text)),
-                           viewport(), linkRect(this, run, position));
+        KivPlainToolTip::show(event->globalPos(), KivLinkTargetText::describe(run.href, run.text), viewport(),
+                              linkRect(this, run, position));
         return true;
     };
     extras->watchToolTips(viewport());
@@ -244,7 +245,14 @@ void KivRichTextBrowserView::linkClickEvent(QString url, bool alternate)
         Q_EMIT linkOpenFailed(url, false);
         return;
     }
-    const QByteArray utf8 = url.toUtf8();
+    // The helper gets no address that looks like another one, and no mail
+    // field that would attach a file.
+    const QString address = KivLinkAddress::openableForm(url);
+    if (address.isEmpty() && !url.isEmpty()) {
+        Q_EMIT linkOpenFailed(url, true);
+        return;
+    }
+    const QByteArray utf8 = address.toUtf8();
     const bool handedOn = alternate ? urlHelper->OpenUrlAlternate(utf8.constData()) : urlHelper->OpenUrl(utf8.constData());
     // The helper opens safe addresses only; what it calls safe and still could
     // not hand on, the desktop failed to open.
