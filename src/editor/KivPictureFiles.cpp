@@ -15,7 +15,7 @@
 #include "editor/KivSelectionMimeData.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 QString KivPictureFiles::pictureOf(const QTextFormat &format)
 {
@@ -28,10 +28,10 @@ QString KivPictureFiles::pictureOf(const QTextFormat &format)
 
 QString KivPictureFiles::localFile(const QUrl &url)
 {
-    if (!url.isLocalFile() || KivPictureReader::isRemoteUrl(url))
+    if (!url.isLocalFile() || KivUntrustedPicturePolicy::isRemoteUrl(url))
         return QString();
     const QString path = url.toLocalFile();
-    return KivPictureReader::isRemoteName(path) ? QString() : path;
+    return KivUntrustedPicturePolicy::isRemoteName(path) ? QString() : path;
 }
 
 bool KivPictureFiles::namesLocalFile(const QMimeData *source)
@@ -44,12 +44,13 @@ bool KivPictureFiles::namesLocalFile(const QMimeData *source)
 
 bool KivPictureFiles::isLocalFile(const QString &path)
 {
-    return !KivPictureReader::isRemoteName(path) && KivPictureReader::isRegularFile(path);
+    QFile file;
+    return KivUntrustedPicturePolicy::openLocalFile(path, &file);
 }
 
 QMimeData *KivPictureFiles::mimeData(const QString &path)
 {
-    auto *data = new KivSelectionMimeData(new QMimeData);
+    auto *data = new KivSelectionMimeData(QTextDocumentFragment(), QString(), nullptr);
     data->setPicture(path, true);
     return data;
 }
@@ -65,8 +66,8 @@ bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
     if (target.isEmpty())
         return false;
     // The bytes as they are: no decoding, no loss, whatever the format.
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    QFile source;
+    if (!KivUntrustedPicturePolicy::openLocalFile(path, &source))
         return false;
     QSaveFile copy(target);
     if (!copy.open(QIODevice::WriteOnly))

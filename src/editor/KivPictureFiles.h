@@ -32,7 +32,7 @@ public:
     /** Whether @p source lists a file of this machine; no file is touched. */
     static bool namesLocalFile(const QMimeData *source);
 
-    /** Whether @p path is a regular local file, told without touching another host's names. */
+    /** Whether @p path is a regular local file that may be read, told without touching another host's names. */
     static bool isLocalFile(const QString &path);
 
     /**

@@ -4,19 +4,40 @@
 #include <QImage>
 #include <QUrl>
 
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
 
-const QLatin1String PngType("image/png");
-const QLatin1String UriListType("text/uri-list");
-const QLatin1String QtImageType("application/x-qt-image");
-const QLatin1String PlainTextType("text/plain");
+QString htmlType()
+{
+    return QStringLiteral("text/html");
+}
+
+QString textType()
+{
+    return QStringLiteral("text/plain");
+}
+
+QString pngType()
+{
+    return QStringLiteral("image/png");
+}
+
+QString uriListType()
+{
+    return QStringLiteral("text/uri-list");
+}
+
+QString qtImageType()
+{
+    return QStringLiteral("application/x-qt-image");
+}
 
 } // namespace
 
-KivSelectionMimeData::KivSelectionMimeData(QMimeData *standard, const QString &mimeType, Derive derive)
-    : standard(standard)
+KivSelectionMimeData::KivSelectionMimeData(const QTextDocumentFragment &selection, const QString &mimeType,
+                                           Derive derive)
+    : selection(selection)
     , derivedType(mimeType)
     , derive(derive)
 {
@@ -41,26 +62,64 @@ QStringList KivSelectionMimeData::pictureFormats() const
     QStringList list;
     if (picturePath.isEmpty())
         return list;
-    list << UriListType << PngType;
+    list << uriListType() << pngType();
     if (offerQtImage)
-        list << QtImageType;
+        list << qtImageType();
     return list;
+}
+
+QVariant KivSelectionMimeData::pictureForm(const QString &mimeType) const
+{
+    if (mimeType == uriListType())
+        return QByteArray(QUrl::fromLocalFile(picturePath).toEncoded() + "\r\n");
+    // Read when asked for, as a file from anyone: no other host, no special
+    // file, raster formats within the picture limits only.
+    const QImage image = KivUntrustedPicturePolicy::readFile(picturePath);
+    if (image.isNull())
+        return QVariant();
+    if (mimeType == qtImageType())
+        return image;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return QVariant();
+    return png;
+}
+
+QString KivSelectionMimeData::plainText() const
+{
+    QString text = selection.toPlainText();
+    if (!replaceObjects)
+        return text;
+    if (text.count(QChar::ObjectReplacementCharacter) != objectTexts.size()) {
+        text.remove(QChar::ObjectReplacementCharacter);
+        return text;
+    }
+    QString named;
+    named.reserve(text.size());
+    int next = 0;
+    for (const QChar c : qAsConst(text)) {
+        if (c == QChar::ObjectReplacementCharacter)
+            named += objectTexts.at(next++);
+        else
+            named += c;
+    }
+    return named;
 }
 
 QStringList KivSelectionMimeData::formats() const
 {
-    QStringList list = standard->formats();
+    QStringList list;
+    if (!selection.isEmpty()) {
+        list << textType() << htmlType();
+        if (derive)
+            list << derivedType;
+    }
+    list << pictureFormats();
     // Forms a receiver set on this object itself come after the copied ones.
     for (const QString &own : QMimeData::formats()) {
         if (!list.contains(own))
             list << own;
-    }
-    // The standard payload has HTML for every selection that is not empty.
-    if (derive && !list.contains(derivedType) && standard->hasHtml())
-        list << derivedType;
-    for (const QString &picture : pictureFormats()) {
-        if (!list.contains(picture))
-            list << picture;
     }
     return list;
 }
@@ -70,55 +129,30 @@ bool KivSelectionMimeData::hasFormat(const QString &mimeType) const
     return formats().contains(mimeType);
 }
 
+QByteArray KivSelectionMimeData::selectionHtml() const
+{
+    // Made once; later reads find it among the object's own forms.
+    if (!QMimeData::formats().contains(htmlType()))
+        const_cast<KivSelectionMimeData *>(this)->setData(htmlType(), selection.toHtml("utf-8").toUtf8());
+    return QMimeData::data(htmlType());
+}
+
 QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, QVariant::Type type) const
 {
     if (QMimeData::formats().contains(mimeType))
         return QMimeData::retrieveData(mimeType, type);
-    if (derive && mimeType == derivedType && standard->hasHtml()) {
-        const QByteArray bytes = derive(standard->html());
-        // Made once; later reads find it among the object's own forms.
+    if (pictureFormats().contains(mimeType))
+        return pictureForm(mimeType);
+    if (selection.isEmpty())
+        return QVariant();
+    if (mimeType == htmlType())
+        return selectionHtml();
+    if (derive && mimeType == derivedType) {
+        const QByteArray bytes = derive(QString::fromUtf8(selectionHtml()));
         const_cast<KivSelectionMimeData *>(this)->setData(derivedType, bytes);
         return bytes;
     }
-    if (!picturePath.isEmpty() && pictureFormats().contains(mimeType)) {
-        if (mimeType == UriListType)
-            return QByteArray(QUrl::fromLocalFile(picturePath).toEncoded() + "\r\n");
-        // Read when asked for, as a file from anyone: no other host, no special
-        // file, raster formats within the pixel limit only.
-        const QImage image = KivPictureReader::readFile(picturePath);
-        if (image.isNull())
-            return QVariant();
-        if (mimeType == QtImageType)
-            return image;
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return QVariant();
-        return png;
-    }
-    if (replaceObjects && mimeType == PlainTextType && standard->hasText()) {
-        QString text = standard->text();
-        const int count = text.count(QChar::ObjectReplacementCharacter);
-        if (count != objectTexts.size()) {
-            text.remove(QChar::ObjectReplacementCharacter);
-            return text;
-        }
-        QString named;
-        named.reserve(text.size());
-        int next = 0;
-        for (const QChar c : qAsConst(text)) {
-            if (c == QChar::ObjectReplacementCharacter)
-                named += objectTexts.at(next++);
-            else
-                named += c;
-        }
-        return named;
-    }
-    // The standard object keeps its forms as bytes (text as its string); the
-    // conversion to what the caller asked for is QMimeData's, as for the original.
-    if (!standard->hasFormat(mimeType))
-        return QVariant();
-    if (mimeType == QLatin1String("text/plain"))
-        return standard->text();
-    return standard->data(mimeType);
+    if (mimeType == textType())
+        return plainText();
+    return QVariant();
 }

@@ -2,17 +2,21 @@
 #define KIVSELECTIONMIMEDATA_H
 
 #include <QMimeData>
-
-#include <memory>
+#include <QTextDocumentFragment>
 
 /**
- * A copy payload: the standard forms of a selection, as QTextEdit makes them,
- * plus one form derived from their HTML. Like the standard forms, the derived
- * one is made when it is first read, not when the selection is copied: a copy of
- * a long history costs nothing until something is pasted.
+ * A copy payload: the selection as plain text and HTML, as QTextEdit makes
+ * them, plus one form derived from its HTML. Like QTextEdit's forms, each is
+ * made when it is first read, not when the selection is copied: a copy of a
+ * long history costs nothing until something is pasted.
  *
- * It may also stand for a picture file (its image, read only when asked for, and
- * its URL), and give a plain text in which each object stands as a given text.
+ * QTextEdit's OpenDocument form is not offered: its writer loads the picture
+ * of every image name in the selection by that name, which in text from
+ * strangers may be a FIFO, a share on another host or a private file.
+ *
+ * It may also stand for a picture file (its image, read only when asked for,
+ * through the untrusted-picture rules, and its URL), and give a plain text in
+ * which each object stands as a given text.
  */
 class KivSelectionMimeData : public QMimeData
 {
@@ -22,22 +26,22 @@ public:
     using Derive = QByteArray (*)(const QString &html);
 
     /**
-     * Takes ownership of @p standard; @p derive makes the @p mimeType form from
-     * its HTML. Without @p derive there is no derived form.
+     * Holds @p selection; @p derive makes the @p mimeType form from its HTML.
+     * An empty selection gives no forms of its own.
      */
-    KivSelectionMimeData(QMimeData *standard, const QString &mimeType = QString(), Derive derive = nullptr);
+    KivSelectionMimeData(const QTextDocumentFragment &selection, const QString &mimeType, Derive derive);
     ~KivSelectionMimeData() override;
 
     /**
      * Offers the picture in the file @p path as "image/png" (and as Qt's own
-     * image form when @p qtImage is set), read through the untrusted-picture
-     * rules when first asked for, and the file as "text/uri-list".
+     * image form when @p qtImage is set) and the file as "text/uri-list".
      */
     void setPicture(const QString &path, bool qtImage);
 
     /**
-     * The plain text replaces the object replacement characters of the standard
-     * text, in order, by @p texts; when their number differs they are dropped.
+     * The plain text replaces the object replacement characters of the
+     * selection's text, in order, by @p texts; when their number differs they
+     * are dropped.
      */
     void setObjectTexts(const QStringList &texts);
 
@@ -48,9 +52,12 @@ protected:
     QVariant retrieveData(const QString &mimeType, QVariant::Type type) const override;
 
 private:
-    std::unique_ptr<QMimeData> standard;
+    QByteArray selectionHtml() const;
     QStringList pictureFormats() const;
+    QVariant pictureForm(const QString &mimeType) const;
+    QString plainText() const;
 
+    const QTextDocumentFragment selection;
     const QString derivedType;
     const Derive derive;
     QString picturePath;

@@ -28,7 +28,15 @@ public:
     /** Whether the whole image was written and flushed; fileName() names the file then. */
     bool isWritten() const { return written; }
 
+    /**
+     * The full path of the written file; empty when none was written. The file
+     * is created here rather than by QTemporaryFile, relative to the checked
+     * folder, so QTemporaryFile's own name would say nothing.
+     */
+    QString fileName() const override;
+
 private:
+    QString writtenName;
     bool written = false;
 };
 

@@ -32,6 +32,8 @@ public:
 
     /** Inserts a thumbnail of the image file @p path at @p cursor; false, inserting nothing, when it is no readable image. */
     static bool insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Whether insertImageThumb() would insert a thumbnail for @p path. */
+    static bool isInsertablePicture(const QString &path);
 };
 
 #endif // KIVIMAGETHUMBHANDLER_H
