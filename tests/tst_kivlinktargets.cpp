@@ -23,6 +23,8 @@ private Q_SLOTS:
     void hoverShowsTargetAndWarning_data();
     void hoverShowsTargetAndWarning();
     void linkTargetsAreOffByDefault();
+    void leavingTheTextReportsNoTarget_data();
+    void leavingTheTextReportsNoTarget();
     void textThatReadsAsAnAddress_data();
     void textThatReadsAsAnAddress();
     void clickTolerance_data();
@@ -188,6 +190,42 @@ void tst_KivLinkTargets::linkTargetsAreOffByDefault()
     QCOMPARE(toolTipAt(pointAt(5)), QString());
     QCOMPARE(hovered.count(), 0);
     QVERIFY(!view->showLinkTargets());
+}
+
+void tst_KivLinkTargets::leavingTheTextReportsNoTarget_data()
+{
+    QTest::addColumn<bool>("intoChild");
+    QTest::newRow("out of the view") << false;
+    QTest::newRow("into a hosted widget") << true;
+}
+
+void tst_KivLinkTargets::leavingTheTextReportsNoTarget()
+{
+    QFETCH(bool, intoChild);
+    fillWithLink(QStringLiteral("https://example.org/"), QStringLiteral("the notes"));
+    view->setShowLinkTargets(true);
+    // A widget placed in the text, as a hosted control's is: the viewport sees
+    // no move while the mouse is over it.
+    auto *child = new QWidget(view->viewport());
+    child->setGeometry(300, 100, 50, 50);
+    child->show();
+    QSignalSpy hovered(view, &KivRichTextBrowserView::linkTargetHovered);
+    QTest::mouseMove(view->viewport(), pointAt(5));
+    QTRY_COMPARE(hovered.count(), 1);
+
+    if (intoChild) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(305, 105), QPointF(child->mapToGlobal(QPoint(5, 5))));
+        QApplication::sendEvent(child, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view->viewport(), &leave);
+    }
+    QCOMPARE(hovered.count(), 2);
+    QCOMPARE(hovered.at(1).at(0).toString(), QString());
+    // Back on the same link, it is reported again.
+    QTest::mouseMove(view->viewport(), pointAt(6));
+    QTRY_COMPARE(hovered.count(), 3);
+    QCOMPARE(hovered.at(2).at(0).toString(), QStringLiteral("https://example.org/"));
 }
 
 void tst_KivLinkTargets::textThatReadsAsAnAddress_data()

@@ -23,7 +23,11 @@ public:
     explicit KivViewExtras(QObject *parent);
     ~KivViewExtras() override;
 
-    /** Watches @p viewport for tooltip requests and hands them to onToolTip. */
+    /**
+     * Watches @p viewport for tooltip requests, handed to onToolTip, and for the
+     * mouse leaving it or entering one of its child widgets, reported to
+     * onMouseLeft.
+     */
     void watchToolTips(QObject *viewport);
 
     // Settings; every default is the behaviour without them.
@@ -45,6 +49,8 @@ public:
 
     /** Answers a tooltip request; true when it showed a tip. */
     std::function<bool(QHelpEvent *)> onToolTip;
+    /** The mouse left the viewport's own area: out of it, or into a child widget (a hosted control). */
+    std::function<void()> onMouseLeft;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -132,8 +132,16 @@ void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
     if (!enabled) {
         extras->watchToolTips(nullptr);
         extras->onToolTip = nullptr;
+        extras->onMouseLeft = nullptr;
         return;
     }
+    extras->onMouseLeft = [this, extras] {
+        if (extras->linkStart < 0)
+            return;
+        extras->linkStart = extras->linkEnd = -1;
+        extras->linkHref.clear();
+        Q_EMIT linkTargetHovered(QString(), QString());
+    };
     extras->onToolTip = [this](QHelpEvent *event) {
         QPoint pt = event->pos();
         const int position = cursorPositionFromPoint(pt);
@@ -207,9 +215,8 @@ void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
             extras->linkEnd = run.end;
             extras->linkHref = run.href;
             Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text));
-        } else if (!onLink && extras->linkStart >= 0) {
-            extras->linkStart = extras->linkEnd = -1;
-            Q_EMIT linkTargetHovered(QString(), QString());
+        } else if (!onLink && extras->onMouseLeft) {
+            extras->onMouseLeft();
         }
     }
     mouseMoveAt(e, position, format);
