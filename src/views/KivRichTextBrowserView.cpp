@@ -1,5 +1,7 @@
 #include "KivRichTextBrowserView.h"
 
+#include "KivQtCompat.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -175,7 +177,7 @@ bool KivRichTextBrowserView::linkClickTolerance() const
 void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
-        pressPoint = e->pos();
+        pressPoint = KivQtCompat::eventPoint(e);
     KivRichTextEditView::mousePressEvent(e);
 }
 
@@ -183,10 +185,10 @@ void KivRichTextBrowserView::mouseReleaseEvent(QMouseEvent *e)
 {
     // Without the tolerance a release one pixel away from the press is no click.
     const bool tolerant = textDocument->viewExtras()->linkClickTolerance;
-    const bool inPlace = e->pos() == pressPoint
-        || (tolerant && (e->pos() - pressPoint).manhattanLength() < QApplication::startDragDistance());
+    const bool inPlace = KivQtCompat::eventPoint(e) == pressPoint
+        || (tolerant && (KivQtCompat::eventPoint(e) - pressPoint).manhattanLength() < QApplication::startDragDistance());
     QString href;
-    if (e->button() == Qt::LeftButton && inPlace && isLinkAt(e->pos(), &href))
+    if (e->button() == Qt::LeftButton && inPlace && isLinkAt(KivQtCompat::eventPoint(e), &href))
         Q_EMIT linkClicked(href);
     KivRichTextEditView::mouseReleaseEvent(e);
 }
@@ -199,7 +201,7 @@ void KivRichTextBrowserView::mouseDoubleClickEvent(QMouseEvent *e)
 void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
 {
     // One lookup serves the link test here and the thumbnail hover of the edit view.
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const bool onLink = position >= 0 && KivLinkTextFormat(format).isValid();

@@ -1,5 +1,7 @@
 #include "KivRichTextEditView.h"
 
+#include "KivQtCompat.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -149,7 +151,7 @@ QMimeData *KivRichTextEditView::createPictureMimeData(const QString &path)
 
 void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     KivViewExtras *extras = textDocument->viewExtras();
     extras->dragPicture.clear();
@@ -162,9 +164,9 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
                 && position < cursor.selectionEnd();
             if (extras->pictureFileTransfer && e->button() == Qt::LeftButton && !inSelection) {
                 extras->dragPicture = KivPictureFiles::pictureOf(format);
-                extras->dragStart = e->pos();
+                extras->dragStart = KivQtCompat::eventPoint(e);
             }
-            Q_EMIT imageThumbClicked(format, e->pos());
+            Q_EMIT imageThumbClicked(format, KivQtCompat::eventPoint(e));
         }
     }
     QTextEdit::mousePressEvent(e);
@@ -178,7 +180,7 @@ void KivRichTextEditView::mouseReleaseEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     if (position < 0) {
         QTextEdit::mouseDoubleClickEvent(e);
@@ -188,7 +190,7 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
     if (KivImageThumbFormat(format).isValid()) {
         // The double click opens the picture; selecting the object as a word
         // would only get in the way.
-        Q_EMIT imageThumbDoubleClicked(format, e->pos());
+        Q_EMIT imageThumbDoubleClicked(format, KivQtCompat::eventPoint(e));
         return;
     }
     // A hosted control handles its own clicks in its widget.
@@ -199,7 +201,7 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseMoveEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     // The format matters only on arrival at another character.
     const bool arrived = position >= 0 && position != lastHoverPosition;
@@ -210,7 +212,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
 {
     KivViewExtras *extras = textDocument->viewExtras();
     if (!extras->dragPicture.isEmpty() && (e->buttons() & Qt::LeftButton)
-        && (e->pos() - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        && (KivQtCompat::eventPoint(e) - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
         const QString path = extras->dragPicture;
         extras->dragPicture.clear();
         if (KivPictureFiles::isLocalFile(path)) {
@@ -223,7 +225,9 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
             drag->exec(Qt::CopyAction);
             // The drag took the release; the text edit still thinks the button is
             // down and would go on selecting.
-            QMouseEvent release(QEvent::MouseButtonRelease, e->pos(), Qt::LeftButton, Qt::NoButton, e->modifiers());
+            const QPoint point = KivQtCompat::eventPoint(e);
+            QMouseEvent release(QEvent::MouseButtonRelease, point, viewport()->mapToGlobal(point), Qt::LeftButton,
+                                Qt::NoButton, e->modifiers());
             QTextEdit::mouseReleaseEvent(&release);
             return;
         }
@@ -234,7 +238,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
         QToolTip::hideText();
     } else if (position != lastHoverPosition) {
         if (KivImageThumbFormat(format).isValid())
-            Q_EMIT imageThumbHoverd(format, e->pos());
+            Q_EMIT imageThumbHoverd(format, KivQtCompat::eventPoint(e));
         lastHoverPosition = position;
     }
     textEditMouseMoveEvent(e);
