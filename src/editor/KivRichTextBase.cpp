@@ -7,7 +7,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QToolTip>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -318,11 +317,11 @@ bool KivRichTextBase::viewportEvent(QEvent *e)
         }
         // Ignored here, the event goes on to the text edit, whose own lookup can
         // find a tip where this one finds none (Qt 6, at the edge of a
-        // fragment) and shows it as rich text: nothing to show stops here.
-        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty()) {
-            QToolTip::hideText();
+        // fragment) and shows it as rich text: nothing to show stops here. A tip
+        // showing now (the zoom scale) is left alone: the wake-up of the tool
+        // tip comes after it.
+        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty())
             return true;
-        }
     }
     return QTextEdit::viewportEvent(e);
 }
