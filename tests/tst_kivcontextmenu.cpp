@@ -60,6 +60,7 @@ private Q_SLOTS:
     void copyLinkAddress();
     void copyPicture();
     void savePictureAs();
+    void menuKeyTellsWhatFollowsTheCursor();
 
 private:
     // Opens the menu of view at viewportPoint as a right button does, runs
@@ -346,6 +347,42 @@ void tst_KivContextMenu::savePictureAs()
     QVERIFY(original.open(QIODevice::ReadOnly));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), original.readAll());
+}
+
+void tst_KivContextMenu::menuKeyTellsWhatFollowsTheCursor()
+{
+    auto *view = new KivRichTextBrowserView;
+    window.reset(view);
+    QTextCursor cursor(view->document());
+    cursor.insertText(QStringLiteral("see "));
+    QString href = QStringLiteral("https://example.org/notes"), text = QStringLiteral("the notes");
+    view->insertHyperLink(&cursor, href, text);
+    view->setContextMenuActions(KivRichTextEditView::CopyLinkAddressAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->setFocus();
+    QTextCursor atLink(view->document());
+    atLink.setPosition(4);
+    view->setTextCursor(atLink);
+
+    QList<KivContextMenuContext> contexts;
+    connect(view, &KivRichTextEditView::contextMenuAboutToShow, this,
+            [&](QMenu *, const KivContextMenuContext &context) { contexts << context; });
+    QStringList texts;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(view, Qt::Key_Menu);
+
+    QCOMPARE(contexts.size(), 1);
+    QCOMPARE(contexts.first().linkTarget(), href);
+    QCOMPARE(contexts.first().documentPosition(), 4);
+    QVERIFY(texts.contains(QStringLiteral("Copy link address")));
 }
 
 QTEST_MAIN(tst_KivContextMenu)

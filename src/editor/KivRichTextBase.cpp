@@ -19,6 +19,7 @@
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivLineBreaks.h"
 #include "editor/KivPictureFiles.h"
+#include "editor/KivPaletteFollower.h"
 #include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
@@ -29,6 +30,7 @@
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
 #include "KivOleControlInterface.h"
+#include "views/KivAccessibleView.h"
 
 namespace {
 
@@ -207,13 +209,15 @@ bool insertPictureFiles(KivTextDocument *doc, QTextCursor *cursor, const QList<Q
 } // namespace
 
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
-    : QTextEdit(parent)
+    // The accessible interface is chosen while QTextEdit is constructed.
+    : QTextEdit((KivAccessibleView::install(), parent))
     , textDocument(new KivTextDocument(this, oleControlsOnly))
 {
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_MouseTracking, true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    new KivPaletteFollower(this, textDocument);
 }
 
 KivRichTextBase::~KivRichTextBase() = default;

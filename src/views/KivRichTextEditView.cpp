@@ -21,6 +21,7 @@
 #include "editor/KivPictureFiles.h"
 #include "objects/KivLinkTextFormat.h"
 #include "editor/KivViewExtras.h"
+#include "views/KivContextMenuKeys.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ KivRichTextEditView::KivRichTextEditView(QWidget *parent, bool oleControlsOnly)
             &KivRichTextEditView::slotImageThumbDoubleClicked);
 
     setupContextMenu();
+    new KivContextMenuKeys(this);
 }
 
 KivRichTextEditView::~KivRichTextEditView()
@@ -326,7 +328,15 @@ void KivRichTextEditView::setupContextMenu()
 void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
 {
     QPoint pt = pos;
-    const int position = cursorPositionFromPoint(pt);
+    int position = cursorPositionFromPoint(pt);
+    // Asked for from the keyboard, the menu is about what follows the text
+    // cursor (a link the keyboard focused, a picture), not the point below it.
+    if (position < 0 && pos == KivContextMenuKeys::menuPosition(this)) {
+        const QTextCursor cursor = textCursor();
+        position = cursor.hasSelection() ? cursor.selectionStart() : cursor.position();
+        if (position >= document()->characterCount() - 1)
+            position = -1;
+    }
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const KivLinkTextFormat link(format);
     const KivOleControlFormat control(format);
