@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
+#include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
@@ -73,10 +74,18 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+    connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
+    connect(this, &QTextDocument::undoAvailable, this, &KivTextDocument::onUndoRedoChanged);
+    connect(this, &QTextDocument::redoAvailable, this, &KivTextDocument::onUndoRedoChanged);
 }
 
 KivTextDocument::~KivTextDocument()
 {
+    // A control may call its host after the view is gone.
+    KivOleHostGuard::revoke(hostGuard);
+    hostGuard = nullptr;
+    // Nothing that the QTextDocument part does as it goes may reach the handler.
+    QObject::disconnect(this, nullptr, this, nullptr);
     // The control handler is a child of the text edit and outlives the document,
     // the image handler is our child and dies right after this body: neither may
     // stay registered with a layout that could still call it.
@@ -166,7 +175,9 @@ void KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
 
 void KivTextDocument::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
 {
-    oleControlHandler->insertControl(cursor, control, this);
+    if (!hostGuard)
+        hostGuard = new KivOleHostGuard(this);
+    oleControlHandler->insertControl(cursor, control, hostGuard);
 }
 
 void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text)
@@ -191,4 +202,14 @@ void KivTextDocument::onContentsChanged()
 {
     if (isEmpty())
         oleControlHandler->clearControls();
+}
+
+void KivTextDocument::onContentsChange(int from, int removed, int added)
+{
+    oleControlHandler->documentChanged(this, from, removed, added);
+}
+
+void KivTextDocument::onUndoRedoChanged()
+{
+    oleControlHandler->releaseUnreachable(this);
 }

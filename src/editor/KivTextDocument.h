@@ -6,6 +6,7 @@
 #include "KivOleHostInterface.h"
 
 class KivImageThumbHandler;
+class KivOleHostGuard;
 class KivOleControlHandler;
 class KivOleControlInterface;
 class QTextCursor;
@@ -50,6 +51,8 @@ protected:
 
 private Q_SLOTS:
     void onContentsChanged();
+    void onContentsChange(int from, int removed, int added);
+    void onUndoRedoChanged();
 
 private:
     void installObjectHandlers(QObject *parent);
@@ -58,6 +61,8 @@ private:
     bool lookingUpCacheOnly = false;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
+    // What controls are handed as their host; outlives the document.
+    KivOleHostGuard *hostGuard = nullptr;
 };
 
 #endif // KIVTEXTDOCUMENT_H

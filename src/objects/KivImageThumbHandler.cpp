@@ -187,6 +187,7 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     // the new character would become a second placement of that control.
     format.setObjectType(QTextFormat::ImageObject);
     format.clearProperty(KivOleControlFormat::OleControl);
+    format.clearProperty(KivOleControlFormat::OleControlId);
     format.setName(name);
     // Stored so the view can tell how much the thumbnail is reduced.
     format.setZoomScale(scaleToFit(fullSize, MaxThumbSide));
