@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "KivLoaderLayer.h"
-#include "KivSystemLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
+#include "registry/KivSystemLoaderLayer.h"
 #include "ObjBase.h"
 #include "registry/KivComponentRegistry.h"
 #include "registry/KivUrlHelperAccess.h"

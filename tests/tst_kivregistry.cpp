@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "KivLoaderLayer.h"
-#include "KivSystemLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
+#include "registry/KivSystemLoaderLayer.h"
 #include "ObjBase.h"
 #include "registry/KivComponentRegistry.h"
 

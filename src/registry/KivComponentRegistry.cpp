@@ -1,6 +1,6 @@
 #include "registry/KivComponentRegistry.h"
 
-#include "KivLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
 
 #include <mutex>
 

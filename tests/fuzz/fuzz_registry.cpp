@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "KivFuzzEnvironment.h"
-#include "KivLoaderLayer.h"
-#include "KivSystemLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
+#include "registry/KivSystemLoaderLayer.h"
 #include "ObjBase.h"
 #include "registry/KivComponentRegistry.h"
 
@@ -41,7 +41,8 @@ public:
     RecordingLoader()
     {
         // Worked out here from the files themselves, not from the layer's
-        // own search: the folder of the loader library and of the program.
+        // own search: the folder of the file that holds the loader layer and
+        // of the program.
         Dl_info info;
         if (dladdr(reinterpret_cast<void *>(&KivLoaderLayer::current), &info) && info.dli_fname)
             m_allowed.push_back(folderOf(canonical(info.dli_fname)));

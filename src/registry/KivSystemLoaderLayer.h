@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
 
 #include <string>
 #include <vector>

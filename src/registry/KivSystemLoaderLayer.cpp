@@ -1,4 +1,4 @@
-#include "KivSystemLoaderLayer.h"
+#include "registry/KivSystemLoaderLayer.h"
 
 #include <cwchar>
 

@@ -1,6 +1,6 @@
-#include "KivLoaderLayer.h"
+#include "registry/KivLoaderLayer.h"
 
-#include "KivSystemLoaderLayer.h"
+#include "registry/KivSystemLoaderLayer.h"
 
 #include <atomic>
 #include <cstdarg>
