@@ -1,7 +1,12 @@
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -10,11 +15,42 @@
 
 #include <cmath>
 
+#include "KivJpegDecodeCounter.h"
+#include "KivRichTextBase.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 
 namespace {
+
+class PasteTarget : public KivRichTextBase
+{
+    Q_OBJECT
+public:
+    using KivRichTextBase::insertFromMimeData;
+};
+
+// Whether the process holds @p path open.
+bool isOpen(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::Files | QDir::System);
+    while (it.hasNext()) {
+        if (QFileInfo(it.next()).symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+// Paints @p doc into an image of @p size.
+QImage painted(QTextDocument *doc, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc->drawContents(&painter);
+    return image;
+}
 
 // A photograph-like picture: smooth colour fields, hard edges and sensor noise,
 // the content on which a reduced decode and a full one can differ most.
@@ -106,6 +142,8 @@ private Q_SLOTS:
     void emptyThumbnailStaysEmpty();
     void insertionStoresTheFullPicturesZoomScale_data();
     void insertionStoresTheFullPicturesZoomScale();
+    void insertedPictureIsDecodedOnce();
+    void pastedPictureIsNotDecodedAgain();
 
 private:
     QString save(const QImage &picture, const QString &fileName, const char *format, int quality = -1,
@@ -254,6 +292,61 @@ void tst_KivThumbFastPath::insertionStoresTheFullPicturesZoomScale()
     QVERIFY(inserted.isValid());
     QCOMPARE(inserted.name(), path);
     QCOMPARE(inserted.zoomScale(), qMin(1.0, qMin(64.0 / size.height(), 64.0 / size.width())));
+}
+
+void tst_KivThumbFastPath::insertedPictureIsDecodedOnce()
+{
+    QImage red(4000, 3000, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = save(red, QStringLiteral("once.jpg"), "jpeg");
+    QVERIFY(!path.isEmpty());
+
+    const int before = KivJpeg::decodeCount();
+    QTextCursor cursor(doc);
+    KivImageThumbHandler::insertImageThumb(&cursor, path);
+    QCOMPARE(KivJpeg::decodeCount() - before, 1);
+    // The layout and the paint take the insertion's decode: the file is not read
+    // again, even when it changed since.
+    QImage blue(red.size(), QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(QImageWriter(path, "jpeg").write(blue));
+    const QImage image = painted(doc, QSize(100, 100));
+    QCOMPARE(KivJpeg::decodeCount() - before, 1);
+    QCOMPARE(doc->documentLayout()->documentSize().toSize().width(), 64);
+    const QColor shown = image.pixelColor(32, 24);
+    QVERIFY2(shown.red() > 200 && shown.blue() < 60, qPrintable(shown.name()));
+}
+
+void tst_KivThumbFastPath::pastedPictureIsNotDecodedAgain()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    qputenv("KIV_TEMP_DIR", temp.path().toUtf8());
+    PasteTarget target;
+    target.resize(200, 120);
+    QImage red(4000, 3000, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0, 255));
+    QMimeData source;
+    source.setImageData(red);
+
+    const int before = KivJpeg::decodeCount();
+    target.insertFromMimeData(&source);
+    const QList<QString> files = [&] {
+        QList<QString> found;
+        QDirIterator it(temp.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }();
+    QCOMPARE(files.size(), 1);
+    // Complete and closed when the paste returns.
+    QVERIFY(!isOpen(files.first()));
+    const QImage image = painted(target.document(), QSize(100, 100));
+    QCOMPARE(KivJpeg::decodeCount() - before, 0);
+    const QColor shown = image.pixelColor(32, 24);
+    QVERIFY2(shown.red() > 200 && shown.green() < 60, qPrintable(shown.name()));
+    QCOMPARE(QImageReader(files.first()).read().size(), red.size());
+    qunsetenv("KIV_TEMP_DIR");
 }
 
 QTEST_MAIN(tst_KivThumbFastPath)

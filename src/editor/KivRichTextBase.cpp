@@ -14,6 +14,7 @@
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageTempFile.h"
+#include "objects/KivImageThumbHandler.h"
 
 namespace {
 
@@ -198,6 +199,9 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         const KivImageTempFile file(image);
         if (!file.isWritten())
             return;
+        // Made from the picture in hand: reading the new JPEG back would decode
+        // what was just encoded.
+        KivImageThumbHandler::cacheThumbnail(textDocument, file.fileName(), file.writtenImage());
         textCursor().insertImage(file.fileName());
     } else if (source->hasHtml()) {
         // Our document provides the resources the HTML names (style sheets,

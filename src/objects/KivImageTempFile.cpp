@@ -47,8 +47,11 @@ KivImageTempFile::KivImageTempFile(const QImage &image)
     if (!open())
         return;
     QImageWriter writer(this, QByteArrayLiteral("JPG"));
-    written = writer.write(opaqueImage(image)) && flush();
-    if (!written)
+    const QImage opaque = opaqueImage(image);
+    written = writer.write(opaque) && flush();
+    if (written)
+        writtenPicture = opaque;
+    else
         remove();
 }
 

@@ -1,9 +1,8 @@
 #ifndef KIVIMAGETEMPFILE_H
 #define KIVIMAGETEMPFILE_H
 
+#include <QImage>
 #include <QTemporaryFile>
-
-class QImage;
 
 /**
  * A JPEG file holding a pasted image, in the client's private "ChatEdit" folder.
@@ -28,8 +27,12 @@ public:
     /** Whether the whole image was written and flushed; fileName() names the file then. */
     bool isWritten() const { return written; }
 
+    /** The picture as the file holds it (transparent parts white); null unless isWritten(). */
+    QImage writtenImage() const { return writtenPicture; }
+
 private:
     bool written = false;
+    QImage writtenPicture;
 };
 
 #endif // KIVIMAGETEMPFILE_H

@@ -122,13 +122,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     // Checked before the "@2x" lookup, which would otherwise touch the other host.
     if (KivPictureReader::isRemoteName(name))
         return placeholderImage();
-    if (name.startsWith(QLatin1String(":/")))
-        name.prepend(QLatin1String("qrc"));
-
-    const QPaintDevice *device = doc->documentLayout()->paintDevice();
-    const double ratio = device ? double(device->devicePixelRatio()) : qGuiApp->devicePixelRatio();
-    name = resolveHighDpiName(name, ratio);
-
+    name = thumbnailName(doc, name);
     const QUrl url(name, QUrl::TolerantMode);
     // Our own documents are asked for what they hold only: a miss is read from
     // the file below, once, instead of being loaded and kept at full size too.
@@ -163,6 +157,28 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     return picture;
 }
 
+QString KivImageThumbHandler::thumbnailName(QTextDocument *doc, QString name)
+{
+    if (name.startsWith(QLatin1String(":/")))
+        name.prepend(QLatin1String("qrc"));
+    const QPaintDevice *device = doc->documentLayout()->paintDevice();
+    const double ratio = device ? double(device->devicePixelRatio()) : qGuiApp->devicePixelRatio();
+    return resolveHighDpiName(name, ratio);
+}
+
+void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
+{
+    auto *kivDocument = qobject_cast<KivTextDocument *>(doc);
+    if (!kivDocument || !kivDocument->imageHandler() || picture.isNull() || name.isEmpty()
+        || KivPictureReader::isRemoteName(name))
+        return;
+    const QImage thumbnail = picture.scaled(scaledToFit(picture.size(), MaxThumbSide), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation);
+    // An empty thumbnail is left to the fetch, which measures it 0 x 0 itself.
+    if (!thumbnail.isNull())
+        doc->addResource(QTextDocument::ImageResource, QUrl(thumbnailName(doc, name), QUrl::TolerantMode), thumbnail);
+}
+
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
     if (KivPictureReader::isRemoteName(path))
@@ -177,8 +193,11 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     // answers both without decoding the full picture.
     QImageReader reader(name);
     QSize fullSize;
-    if (readFitted(&reader, MaxThumbSide, &fullSize).isNull())
+    const QImage thumbnail = readFitted(&reader, MaxThumbSide, &fullSize);
+    if (thumbnail.isNull())
         return;
+    // The layout's first fetch finds it: one decode per inserted picture.
+    cacheThumbnail(cursor->document(), name, thumbnail);
 
     const QTextCharFormat saved = cursor->charFormat();
     KivImageThumbFormat format;

@@ -32,7 +32,17 @@ public:
     /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
     static void insertImageThumb(QTextCursor *cursor, const QString &path);
 
+    /**
+     * Puts the thumbnail of @p picture, the picture of the image named @p name,
+     * in @p doc's resources where thumbnailImage() looks first, so that the
+     * picture is not read again. Does nothing where @p doc shows no thumbnails.
+     */
+    static void cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture);
+
 private:
+    /** The cache key of the image named @p name: a qrc URL for resources, the "@2x" file where it is used. */
+    static QString thumbnailName(QTextDocument *doc, QString name);
+
     QObject *document;
     double maxThumbSide;
 };
