@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
+#include "editor/KivDocumentLayout.h"
 #include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
@@ -99,6 +100,7 @@ void KivTextDocument::installObjectHandlers(QObject *parent)
     // The control handler belongs to the text edit; a document made without a
     // parent keeps it itself rather than leak it.
     oleControlHandler = new KivOleControlHandler(parent ? parent : this);
+    setDocumentLayout(new KivDocumentLayout(this, oleControlsOnly));
     QAbstractTextDocumentLayout *layout = documentLayout();
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {
