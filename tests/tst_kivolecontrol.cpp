@@ -56,6 +56,7 @@ private Q_SLOTS:
     void collapsingTheSelectionDeselects();
     void hideOnResize_data();
     void hideOnResize();
+    void heightOnlyResizeMeasuresControlsAgain();
     void clearReleasesEveryWidget_data();
     void clearReleasesEveryWidget();
     void removedCharacterHidesTheControl_data();
@@ -469,6 +470,30 @@ void tst_KivOleControl::hideOnResize()
     QCOMPARE(top->widget()->pos(), widgetPlace(doc, 0, 20));
     view->viewport()->repaint();
     QVERIFY2(!bottom->widget()->isVisible(), "a control whose character is not drawn stays hidden");
+}
+
+void tst_KivOleControl::heightOnlyResizeMeasuresControlsAgain()
+{
+    KivTestControl *control = makeControl(QSize(50, 20));
+    QTextCursor cursor(doc);
+    cursor.insertText(manyLines(3) + QStringLiteral("\n"));
+    const int pos = cursor.position();
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral(" after\n") + manyLines(3));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, pos).width, qreal(54));
+
+    // A new size the control did not announce: the next resize, also one of the
+    // height alone, measures it again and places the widget for it.
+    control->setSize(QSize(80, 40));
+    const int sizeCalls = control->sizeCalls;
+    view->resize(view->width(), view->height() + 30);
+    doc->documentLayout()->documentSize();
+    QVERIFY(control->sizeCalls > sizeCalls);
+    QCOMPARE(objectBox(doc, pos).width, qreal(84));
+    QCOMPARE(objectBox(doc, pos).lineAscent, qreal(40));
+    QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, pos, 40));
+    QVERIFY(control->widget()->isVisible());
 }
 
 void tst_KivOleControl::clearReleasesEveryWidget_data()

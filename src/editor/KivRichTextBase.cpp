@@ -156,9 +156,17 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
     QTextEdit::resizeEvent(e);
     // A text edit that wraps at its width has just laid the document out for the
     // new width; a second pass would lay out exactly the same again.
-    const bool laidOut = lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap
-        && e->oldSize().width() != e->size().width();
-    if (!laidOut)
+    const bool widthChanged = e->oldSize().width() != e->size().width();
+    if (lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap && widthChanged)
+        return;
+    // A new height moves no line: only the controls measure themselves again
+    // (they are told the viewport's width, which a scroll bar that came or went
+    // changes). Text laid out for another width than the viewport's goes again whole.
+    const bool laidOutForViewport = lineWrapMode() != WidgetWidth
+        || qRound(document()->pageSize().width()) == viewport()->width();
+    if (!widthChanged && laidOutForViewport && document() == textDocument)
+        textDocument->relayoutObjectBlocks();
+    else
         relayoutDocument();
 }
 

@@ -1,5 +1,7 @@
 #include "KivTextDocument.h"
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QColor>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include "editor/KivDocumentLayout.h"
@@ -198,6 +201,57 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
 void KivTextDocument::hideControls()
 {
     oleControlHandler->hideControls();
+}
+
+namespace {
+
+// An object character whose handler is not ours (a client's): its size may
+// change at any time, as a control's may.
+bool isForeignObjectType(int type)
+{
+    return type != QTextFormat::NoObject && type != QTextFormat::ImageObject
+        && type != KivOleControlFormat::OleControlObject && type != KivLinkTextFormat::LinkTextObject;
+}
+
+} // namespace
+
+void KivTextDocument::relayoutObjectBlocks()
+{
+    QVector<int> positions = oleControlHandler->controlPositions();
+    // Only a document whose formats name such an object is searched for them.
+    bool foreign = false;
+    for (const QTextFormat &format : allFormats())
+        foreign = foreign || (format.isCharFormat() && isForeignObjectType(format.objectType()));
+    if (foreign) {
+        for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                if (isForeignObjectType(it.fragment().charFormat().objectType())) {
+                    positions.append(it.fragment().position());
+                    break;
+                }
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+    }
+
+    // Neighbouring blocks go as one range: each range is one pass of the layout.
+    int start = -1;
+    int end = -1;
+    for (const int position : qAsConst(positions)) {
+        if (position < end)
+            continue;
+        const QTextBlock block = findBlock(position);
+        if (!block.isValid())
+            continue;
+        if (block.position() != end) {
+            if (start >= 0)
+                markContentsDirty(start, end - start);
+            start = block.position();
+        }
+        end = block.position() + block.length();
+    }
+    if (start >= 0)
+        markContentsDirty(start, end - start);
 }
 
 void KivTextDocument::onContentsChanged()

@@ -38,6 +38,13 @@ public:
     void hideControls();
 
     /**
+     * Lays out again the blocks that hold hosted controls or objects of a
+     * client's handler, which measure themselves anew: all that a change of the
+     * view's height can change.
+     */
+    void relayoutObjectBlocks();
+
+    /**
      * What the document holds under @p name, added or loaded earlier, without
      * loading it now when it holds nothing.
      */
