@@ -8,6 +8,7 @@
 void registerThumbnailBenchmarks();
 void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
+void registerChatBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     registerThumbnailBenchmarks();
     registerHistoryBenchmarks();
     registerCopyBenchmarks();
+    registerChatBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

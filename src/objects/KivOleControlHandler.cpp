@@ -202,17 +202,23 @@ bool KivOleControlHandler::eventFilter(QObject *watched, QEvent *event)
 
 void KivOleControlHandler::parkFarControls()
 {
-    // Widgets within a viewport's height of the visible area stay, so that a
-    // short scroll moves them along as Qt moves any child.
+    // Far widgets are hidden; widgets within a viewport's height of the visible
+    // area stay shown, so that a short scroll moves them along as Qt moves any
+    // child. Hidden ones stay children of the viewport up to a budget (showing
+    // one again is cheap, reparenting is not); beyond it they are parked.
+    constexpr int LiveBudget = 32;
     const int margin = viewport->height();
     const QRect near = viewport->rect().adjusted(0, -margin, 0, margin);
     QVector<KivOleControlInterface *> far;
     for (KivOleControlInterface *control : qAsConst(live)) {
-        if (!control->widget()->geometry().intersects(near))
+        QWidget *widget = control->widget();
+        if (!widget->geometry().intersects(near)) {
+            widget->hide();
             far.append(control);
+        }
     }
-    for (KivOleControlInterface *control : qAsConst(far))
-        park(control);
+    for (int i = 0; i < far.size() && live.size() > LiveBudget; ++i)
+        park(far.at(i));
 }
 
 QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
