@@ -91,7 +91,8 @@ QString cardFile()
 
 QString chatLineHtml(const ChatLine &line)
 {
-    QString html = QStringLiteral("<p><b>%1</b> <span style=\"color:#8a9099\">%2</span> %3")
+    // No paragraph margins: the same lines on screen as the cursor-built blocks.
+    QString html = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:0px\"><b>%1</b> <span style=\"color:#8a9099\">%2</span> %3")
                        .arg(line.sender, line.time, line.sentence.toHtmlEscaped());
     if (!line.href.isEmpty())
         html += QStringLiteral(" <a href=\"%1\">%1</a>").arg(line.href);

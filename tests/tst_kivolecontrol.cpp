@@ -57,6 +57,7 @@ private Q_SLOTS:
     void hideOnResize_data();
     void hideOnResize();
     void heightOnlyResizeMeasuresControlsAgain();
+    void farWidgetsLeaveTheViewport();
     void clearReleasesEveryWidget_data();
     void clearReleasesEveryWidget();
     void removedCharacterHidesTheControl_data();
@@ -445,15 +446,13 @@ void tst_KivOleControl::hideOnResize()
     QTRY_VERIFY(top->widget()->isVisible());
     QVERIFY(!bottom->widget()->isVisible());
 
-    // Scrolled into view once and far away again: taken off the viewport, so that
-    // later scrolls do not move it.
+    // Scrolled into view once and far away again: hidden.
     view->setVerticalScrollInBottom();
     QTRY_VERIFY(bottom->widget()->isVisible());
     QCOMPARE(bottom->widget()->parentWidget(), view->viewport());
     view->verticalScrollBar()->setValue(0);
     QTRY_VERIFY(top->widget()->isVisible());
     QTRY_VERIFY(!bottom->widget()->isVisible());
-    QVERIFY(bottom->widget()->parentWidget() != view->viewport());
     // Scrolled back, it is shown at its character again.
     view->setVerticalScrollInBottom();
     QTRY_VERIFY(bottom->widget()->isVisible());
@@ -494,6 +493,37 @@ void tst_KivOleControl::heightOnlyResizeMeasuresControlsAgain()
     QCOMPARE(objectBox(doc, pos).lineAscent, qreal(40));
     QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, pos, 40));
     QVERIFY(control->widget()->isVisible());
+}
+
+void tst_KivOleControl::farWidgetsLeaveTheViewport()
+{
+    // Qt moves every child of the viewport at every scroll, shown or hidden: a
+    // long history keeps only a bounded number of control widgets there.
+    constexpr int Count = 80;
+    QTextCursor cursor(doc);
+    QVector<KivTestControl *> all;
+    for (int i = 0; i < Count; ++i) {
+        all << makeControl(QSize(40, 10));
+        doc->insertOleControl(&cursor, all.last());
+        cursor.insertText(QStringLiteral("\n") + manyLines(60) + QStringLiteral("\n"));
+    }
+    auto viewportChildren = [this] {
+        return view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    QCOMPARE(viewportChildren(), 0);
+    QScrollBar *bar = view->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += view->viewport()->height()) {
+        bar->setValue(value);
+        view->viewport()->repaint();
+    }
+    QVERIFY2(viewportChildren() <= 40, QByteArray::number(viewportChildren()).constData());
+    QCOMPARE(doc->controlHandler()->controls().size(), Count);
+    // Each one still shows when its character comes into view.
+    bar->setValue(0);
+    view->viewport()->repaint();
+    QVERIFY(all.first()->widget()->isVisible());
+    QCOMPARE(all.first()->widget()->parentWidget(), view->viewport());
+    QCOMPARE(all.first()->widget()->pos(), widgetPlace(doc, 0, 10));
 }
 
 void tst_KivOleControl::clearReleasesEveryWidget_data()
