@@ -9,6 +9,9 @@ CMAKE_ARGS ?=
 PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core libqt5svg5 zlib1g-dev
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
+# The Windows cross-build and wine; wine32 runs the 32-bit programs (architecture i386).
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb xauth
+WINDOWS_32BIT_PACKAGES = wine32:i386
 # Seconds each fuzz target runs in make fuzz; they all run at once.
 FUZZ_SECONDS ?= 600
 
@@ -24,7 +27,7 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure build test demo sanitize fuzz bench clean
+.PHONY: all deps configure build test demo sanitize fuzz bench test-windows clean
 
 all: build
 
@@ -66,6 +69,17 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The Qt-free parts (loader layer, registry, objbase) cross-compiled for 64-bit and
+# 32-bit Windows in build-win64/ and build-win32/, their tests run under wine. Where
+# wine cannot run here, one line says so and everything is still built.
+test-windows:
+	$(call install_packages,$(WINDOWS_PACKAGES))
+	@dpkg --print-foreign-architectures | grep -qx i386 || \
+		{ $(SUDO) dpkg --add-architecture i386 && $(SUDO) apt-get update; } || \
+		echo "test-windows: cannot add the i386 architecture; wine32 is not installed."
+	-$(call install_packages,$(WINDOWS_32BIT_PACKAGES))
+	JOBS=$(JOBS) tests/windows/run.sh
+
 # Every benchmark beside its stock-Qt baseline, measured in the same process, in a
 # Release build of its own; Google Benchmark's JSON goes to $(BENCH_BUILD)/results.json.
 BENCH_BUILD ?= $(BUILD)/bench
@@ -77,4 +91,4 @@ bench: deps
 	$(BENCH_BUILD)/bin/kivbench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/results.json --benchmark_out_format=json
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-win64 build-win32

@@ -6,7 +6,6 @@
 
 #include "kivrichtextedit_export.h"
 
-class KivDocumentHitTest;
 class KivTextDocument;
 class QMimeData;
 class QMouseEvent;
@@ -37,6 +36,7 @@ public:
      * controls show as objects.
      */
     explicit KivRichTextBase(QWidget *parent = nullptr, bool oleControlsOnly = false);
+    /** \reimp Adds nothing; the document goes with the widget's children. */
     ~KivRichTextBase() override;
 
     /** Scrolls to the bottom of the document. */
@@ -64,14 +64,7 @@ protected:
     /** Lays the document out again. */
     void relayoutDocument();
 
-    /**
-     * Hands a mouse move to QTextEdit::mouseMoveEvent(). A move without the left
-     * button that QTextEdit would answer with nothing (no interactive links, no
-     * list markers, no input method text) is not handed on: QTextEdit looks at
-     * every block of the document for a marker under the mouse.
-     */
-    void textEditMouseMoveEvent(QMouseEvent *e);
-
+    /** \reimp Only calls QTextEdit's; kept because the virtual table is fixed. */
     void focusInEvent(QFocusEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -81,7 +74,10 @@ protected:
      */
     QMimeData *createMimeDataFromSelection() const override;
 
-    /** Qt's standard acceptance test for drops, unchanged. */
+    /**
+     * Qt's acceptance test for drops, narrowed to the forms insertFromMimeData()
+     * inserts, so that no accepted drop is lost.
+     */
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
     /**
@@ -101,7 +97,16 @@ protected:
     KivTextDocument *textDocument;
 
 private:
-    KivDocumentHitTest *hitTest;
+    // The library's views hand their moves on through it; not for clients.
+    friend class KivRichTextEditView;
+
+    /**
+     * Hands a mouse move to QTextEdit::mouseMoveEvent(). A move without the left
+     * button that QTextEdit would answer with nothing (no interactive links, no
+     * list markers, no input method text) is not handed on: QTextEdit looks at
+     * every block of the document for a marker under the mouse.
+     */
+    void textEditMouseMoveEvent(QMouseEvent *e);
 };
 
 #endif // KIVRICHTEXTBASE_H

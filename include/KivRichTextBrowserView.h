@@ -20,6 +20,8 @@ class KivOleControlInterface;
  * first and calls linkClickEvent(), which by default hands the address to the
  * client's URL helper component. Hosted controls (KivOleControlInterface) are
  * inserted with insertOleControl(). Plain image objects take no room here.
+ * setReadOnly() leaves the view as it is: read-only, its text selectable with
+ * mouse and keyboard.
  */
 class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
 {
@@ -27,6 +29,7 @@ class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
 
 public:
     explicit KivRichTextBrowserView(QWidget *parent = nullptr);
+    /** \reimp Adds nothing to KivRichTextEditView's. */
     ~KivRichTextBrowserView() override;
 
     /**
@@ -72,9 +75,9 @@ public:
 
 Q_SIGNALS:
     /** Not emitted by the view itself; an emission reaches linkHoverEvent(). */
-    void linkHovered(QString);
+    void linkHovered(QString url);
     /** A left click on link text; the argument is the link's address. */
-    void linkClicked(QString);
+    void linkClicked(QString url);
 
 protected Q_SLOTS:
     /** Calls linkHoverEvent(url, false). */
@@ -85,8 +88,10 @@ protected Q_SLOTS:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    /** \reimp Only calls KivRichTextEditView's; kept because the virtual table is fixed. */
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    /** \reimp Only calls KivRichTextBase's; kept because the virtual table is fixed. */
     void resizeEvent(QResizeEvent *e) override;
 
     /** Does nothing; a hook for subclasses. */

@@ -43,11 +43,11 @@ Q_SIGNALS:
      * The mouse arrived on the thumbnail with character format @p format, at
      * @p pos in viewport coordinates. Reported once per arrival.
      */
-    void imageThumbHoverd(QTextFormat, QPoint);
+    void imageThumbHoverd(QTextFormat format, QPoint pos);
     /** A mouse button, any button, was pressed on a thumbnail. */
-    void imageThumbClicked(QTextFormat, QPoint);
+    void imageThumbClicked(QTextFormat format, QPoint pos);
     /** A thumbnail was double-clicked; the text edit does not see that double click. */
-    void imageThumbDoubleClicked(QTextFormat, QPoint);
+    void imageThumbDoubleClicked(QTextFormat format, QPoint pos);
 
 protected Q_SLOTS:
     /** Starts the zoom tooltip's delay for a reduced thumbnail. */
@@ -63,17 +63,12 @@ protected Q_SLOTS:
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    /** \reimp Only calls QTextEdit's; kept because the virtual table is fixed. */
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    /** \reimp Only calls KivRichTextBase's; kept because the virtual table is fixed. */
     void resizeEvent(QResizeEvent *e) override;
-
-    /**
-     * The move handling of this view, for @p position, the document position
-     * under the mouse (-1 for none), and @p format, the character format there,
-     * looked up once by whichever handler got the event first.
-     */
-    void mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format);
 
     /** A button was pressed on the thumbnail of image file @p path. Does nothing here. */
     virtual void imageThumbClickEvent(const QString &path);
@@ -88,7 +83,17 @@ protected:
     CusShadowMenu *contextMenu;
 
 private:
+    // The browser view hands its moves on through mouseMoveAt(); not for clients.
+    friend class KivRichTextBrowserView;
+
     virtual void setupContextMenu();
+
+    /**
+     * The move handling of this view, for @p position, the document position
+     * under the mouse (-1 for none), and @p format, the character format there,
+     * looked up once by whichever handler got the event first.
+     */
+    void mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format);
 };
 
 #endif // KIVRICHTEXTEDITVIEW_H

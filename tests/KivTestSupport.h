@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include <cstddef>
 #include <memory>
 
 #include "KivRichTextBase.h"
@@ -48,17 +49,6 @@ inline ObjectBox objectBox(QTextDocument *doc, int pos)
     box.lineAscent = line.ascent();
     box.baseline = layout->position() + QPointF(line.cursorToX(i), line.y() + line.ascent());
     return box;
-}
-
-// The format of the fragment holding @p pos, or an empty one.
-inline QTextCharFormat formatAt(QTextDocument *doc, int pos)
-{
-    const QTextBlock block = doc->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(pos))
-            return it.fragment().charFormat();
-    }
-    return QTextCharFormat();
 }
 
 // "line 0" to "line <count - 1>", one a line: text taller than any test view.
@@ -154,6 +144,11 @@ public:
     using KivRichTextBase::removeHtmlStyleAttributes;
     using KivRichTextBase::removeObjectReplacementChar;
     KivTextDocument *ownDocument() const { return textDocument; }
+    // Where the document pointer stands in the object, from the QTextEdit part.
+    std::ptrdiff_t documentOffset() const
+    {
+        return reinterpret_cast<const char *>(&textDocument) - reinterpret_cast<const char *>(static_cast<const QTextEdit *>(this));
+    }
 };
 
 // Every image object of the document, by name, in document order.

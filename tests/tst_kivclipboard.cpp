@@ -164,6 +164,8 @@ private Q_SLOTS:
     void failedImageWriteInsertsNothing_data();
     void failedImageWriteInsertsNothing();
     void imageOnlyDragIsRefusedButPasted();
+    void dropAcceptsOnlyWhatPasteInserts_data();
+    void dropAcceptsOnlyWhatPasteInserts();
     void hostedControlIsLostOnCopy();
     void unknownDataIsIgnored();
 
@@ -639,6 +641,37 @@ void tst_KivClipboard::failedImageWriteInsertsNothing()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     if (setup == QLatin1String("foreign"))
         QCOMPARE(::chown(encoded.constData(), ::geteuid(), ::getegid()), 0);
+}
+
+void tst_KivClipboard::dropAcceptsOnlyWhatPasteInserts_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("inserted");
+
+    const QByteArray html("<p>one <b>two</b></p>");
+    QTest::newRow("plain text") << "text/plain" << QByteArray("one two") << true << "one two";
+    QTest::newRow("HTML as its text") << "text/html" << html << true << "one two";
+    QTest::newRow("another Qt program's rich text as its text")
+        << "application/x-qrichtext" << html << true << "one two";
+    QTest::newRow("Qt's other rich text form is refused") << "application/x-qt-richtext" << html << false << "";
+    QTest::newRow("empty text is refused") << "text/plain" << QByteArray() << false << "";
+    QTest::newRow("an unknown form is refused") << "application/x-unknown" << html << false << "";
+}
+
+void tst_KivClipboard::dropAcceptsOnlyWhatPasteInserts()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, accepted);
+    QFETCH(QString, inserted);
+    QMimeData source;
+    source.setData(format, data);
+
+    QCOMPARE(target->canInsertFromMimeData(&source), accepted);
+    target->insertFromMimeData(&source);
+    QCOMPARE(target->toPlainText(), inserted);
 }
 
 void tst_KivClipboard::imageOnlyDragIsRefusedButPasted()

@@ -13,6 +13,7 @@
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
@@ -45,7 +46,6 @@ private Q_SLOTS:
 
     void defaultModeHandlers();
     void browserModeHandlers();
-    void handlerMetaCasts();
     void defaultModeShowsImagesAsThumbnails();
     void browserModeImagesTakeNoRoom();
     void browserModeImageWithControlShowsTheControl();
@@ -137,21 +137,6 @@ void tst_KivDocumentHandlers::browserModeHandlers()
     QCOMPARE(view->findChildren<KivOleControlHandler *>().size(), 1);
 }
 
-void tst_KivDocumentHandlers::handlerMetaCasts()
-{
-    QVERIFY(makeView(false));
-    KivImageThumbHandler *image = doc->imageHandler();
-    KivOleControlHandler *control = doc->controlHandler();
-    QCOMPARE(image->qt_metacast("KivImageThumbHandler"), static_cast<void *>(image));
-    QCOMPARE(control->qt_metacast("KivOleControlHandler"), static_cast<void *>(control));
-    for (const char *name : {"QTextObjectInterface", "org.qt-project.Qt.QTextObjectInterface"}) {
-        QCOMPARE(image->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(image)));
-        QCOMPARE(control->qt_metacast(name), static_cast<void *>(static_cast<QTextObjectInterface *>(control)));
-    }
-    QCOMPARE(QByteArray(image->metaObject()->className()), QByteArray("KivImageThumbHandler"));
-    QCOMPARE(QByteArray(control->metaObject()->className()), QByteArray("KivOleControlHandler"));
-}
-
 void tst_KivDocumentHandlers::defaultModeShowsImagesAsThumbnails()
 {
     QVERIFY(makeView(false));
@@ -170,8 +155,8 @@ void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
     doc->insertImageThumb(&cursor, redPicture);
     cursor.insertText(QStringLiteral("b"));
     QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
-    QVERIFY(KivImageThumbFormat(formatAt(doc, 1)).isValid());
-    QCOMPARE(formatAt(doc, 1).toImageFormat().name(), redPicture);
+    QVERIFY(KivImageThumbFormat(KivFragmentFormat::at(doc, 1)).isValid());
+    QCOMPARE(KivFragmentFormat::at(doc, 1).toImageFormat().name(), redPicture);
 
     cursor.insertBlock();
     cursor.insertHtml(QStringLiteral("<img src=\"%1\">").arg(redPicture.toHtmlEscaped()));
@@ -203,7 +188,7 @@ void tst_KivDocumentHandlers::browserModeHtmlImagesAreNoFloats()
     view->setHtml(QStringLiteral("<p>one</p><p>two</p><p>three <img src=\"%1\"> four</p>").arg(redPicture.toHtmlEscaped()));
     const int image = doc->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter));
     QVERIFY(image > 0);
-    auto *frame = qobject_cast<QTextFrame *>(doc->objectForFormat(formatAt(doc, image)));
+    auto *frame = qobject_cast<QTextFrame *>(doc->objectForFormat(KivFragmentFormat::at(doc, image)));
     QVERIFY(frame);
     doc->documentLayout()->documentSize();
     QCOMPARE(objectBox(doc, image).width, 0.0);

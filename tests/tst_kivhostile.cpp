@@ -633,12 +633,11 @@ void tst_KivHostile::linkClicks()
     QTest::mouseClick(browser.viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.at(0).at(0).toString(), href);
-    if (opened) {
-        QTRY_COMPARE(urls.opened.size(), 1);
-    } else {
-        QTest::qWait(20);
+    // The helper opens inside the click: nothing arrives later.
+    if (opened)
+        QCOMPARE(urls.opened.size(), 1);
+    else
         QCOMPARE(urls.opened, QList<QUrl>());
-    }
     for (const QString &scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
 }

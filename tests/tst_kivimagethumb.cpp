@@ -11,6 +11,7 @@
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 
@@ -241,8 +242,8 @@ void tst_KivImageThumb::setZoomScaleStoresDouble()
 {
     KivImageThumbFormat format;
     format.setZoomScale(0.125);
-    QCOMPARE(format.property(0x100003).userType(), int(QMetaType::Double));
-    QCOMPARE(format.property(0x100003).toDouble(), 0.125);
+    QCOMPARE(format.property(QTextFormat::UserProperty + 3).userType(), int(QMetaType::Double));
+    QCOMPARE(format.property(QTextFormat::UserProperty + 3).toDouble(), 0.125);
     QCOMPARE(format.type(), int(QTextFormat::CharFormat));
     QCOMPARE(format.objectType(), int(QTextFormat::ImageObject));
 }
@@ -294,7 +295,7 @@ void tst_KivImageThumb::thumbnailSizes()
     else
         QCOMPARE(painted, expectedRect(box, thumbSize));
 
-    QCOMPARE(KivImageThumbFormat(formatAt(doc, 0)).zoomScale(), zoomScale);
+    QCOMPARE(KivImageThumbFormat(KivFragmentFormat::at(doc, 0)).zoomScale(), zoomScale);
 }
 
 void tst_KivImageThumb::placeholder_data()
@@ -351,7 +352,7 @@ void tst_KivImageThumb::placeholder()
     QCOMPARE(box.width, 16.0);
     QCOMPARE(box.lineAscent, 16.0);
 
-    const QImage thumb = doc->imageHandler()->thumbnailImage(doc, KivImageThumbFormat(formatAt(doc, 0)));
+    const QImage thumb = doc->imageHandler()->thumbnailImage(doc, KivImageThumbFormat(KivFragmentFormat::at(doc, 0)));
     QCOMPARE(thumb.convertToFormat(QImage::Format_ARGB32), icon.convertToFormat(QImage::Format_ARGB32));
 
     // What is painted is the icon over the viewport's background.
@@ -549,7 +550,7 @@ void tst_KivImageThumb::qrcNamesUseTheQrcCacheKey()
     cursor.insertImage(format);
     waitForLayout();
 
-    QCOMPARE(KivImageThumbFormat(formatAt(doc, 0)).name(), loaded);
+    QCOMPARE(KivImageThumbFormat(KivFragmentFormat::at(doc, 0)).name(), loaded);
     QCOMPARE(objectBox(doc, 0).width, 64.0);
     QCOMPARE(objectBox(doc, 0).lineAscent, 64.0);
     const QVariant cached = doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("qrc") + loaded));
@@ -600,7 +601,7 @@ void tst_KivImageThumb::highDpiNames()
     QCOMPARE(box.lineAscent, 32.0);
     QCOMPARE(boxOf(grabViewport(), isRed), expectedRect(box, QSize(64, 32)));
 
-    const QImage thumb = doc->imageHandler()->thumbnailImage(doc, KivImageThumbFormat(formatAt(doc, 0)));
+    const QImage thumb = doc->imageHandler()->thumbnailImage(doc, KivImageThumbFormat(KivFragmentFormat::at(doc, 0)));
     QCOMPARE(thumb.size(), QSize(64, 32));
     QCOMPARE(thumb.devicePixelRatio(), highDpiKey ? 2.0 : 1.0);
 
@@ -634,7 +635,7 @@ void tst_KivImageThumb::insertionNormalisesThePath()
 
     QTextCursor cursor(doc);
     doc->insertImageThumb(&cursor, path);
-    const QTextCharFormat format = formatAt(doc, 0);
+    const QTextCharFormat format = KivFragmentFormat::at(doc, 0);
     QVERIFY(KivImageThumbFormat(format).isValid());
     QCOMPARE(format.toImageFormat().name(), storedName);
     QCOMPARE(format.toImageFormat().name(), QUrl::fromLocalFile(path).toLocalFile());
@@ -656,7 +657,7 @@ void tst_KivImageThumb::insertionRestoresTheCursorFormat()
 
     QCOMPARE(cursor.position(), 2);
     QCOMPARE(cursor.charFormat(), saved);
-    const QTextCharFormat inserted = formatAt(doc, 1);
+    const QTextCharFormat inserted = KivFragmentFormat::at(doc, 1);
     QCOMPARE(doc->characterAt(1), QChar(QChar::ObjectReplacementCharacter));
     QVERIFY(KivImageThumbFormat(inserted).isValid());
     QCOMPARE(inserted.toImageFormat().name(), path);
@@ -665,7 +666,7 @@ void tst_KivImageThumb::insertionRestoresTheCursorFormat()
     QCOMPARE(inserted.anchorHref(), QStringLiteral("https://example.com/"));
 
     cursor.insertText(QStringLiteral("c"));
-    const QTextCharFormat typed = formatAt(doc, 2);
+    const QTextCharFormat typed = KivFragmentFormat::at(doc, 2);
     QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("cb"));
     QCOMPARE(typed.objectType(), int(QTextFormat::NoObject));
     QVERIFY(!typed.hasProperty(QTextFormat::ImageName));
@@ -698,7 +699,7 @@ void tst_KivImageThumb::insertionNextToAControlInsertsAnImage()
     doc->insertImageThumb(&after, path);
     waitForLayout();
 
-    const QTextCharFormat image = formatAt(doc, 1);
+    const QTextCharFormat image = KivFragmentFormat::at(doc, 1);
     QVERIFY(KivImageThumbFormat(image).isValid());
     QCOMPARE(KivOleControlFormat(image).control(), nullptr);
     const ObjectBox box = objectBox(doc, 1);

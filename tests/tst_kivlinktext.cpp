@@ -6,7 +6,7 @@
 #include "KivTestSupport.h"
 #include "StyleStrings.h"
 #include "editor/KivTextDocument.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 namespace {
 
@@ -107,6 +107,20 @@ void tst_KivLinkText::isValid_data()
     QTest::newRow("block format with every property") << QTextFormat(block) << false;
 
     QTest::newRow("empty char format") << QTextFormat(QTextCharFormat()) << false;
+
+    // setAnchorNames() stores a list; anchorName() is its first entry.
+    KivLinkTextFormat listed;
+    listed.setAnchorNames({KivLinkTextFormat::AnchorName});
+    QTest::newRow("anchor name set as a list") << QTextFormat(listed) << true;
+    KivLinkTextFormat listedFirst;
+    listedFirst.setAnchorNames({KivLinkTextFormat::AnchorName, QStringLiteral("other")});
+    QTest::newRow("anchor name first in a list") << QTextFormat(listedFirst) << true;
+    KivLinkTextFormat listedSecond;
+    listedSecond.setAnchorNames({QStringLiteral("other"), KivLinkTextFormat::AnchorName});
+    QTest::newRow("anchor name second in a list") << QTextFormat(listedSecond) << false;
+    KivLinkTextFormat listedOtherCase;
+    listedOtherCase.setAnchorNames({QStringLiteral("kivlinktext")});
+    QTest::newRow("list name differs in case") << QTextFormat(listedOtherCase) << false;
 }
 
 void tst_KivLinkText::isValid()

@@ -14,6 +14,8 @@
 #include "registry/KivUrlHelperAccess.h"
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -124,6 +126,7 @@ private Q_SLOTS:
 
     void missingLibraryShowsOneBoxPerRequest();
     void urlHelperWithoutItsLibrary();
+    void urlHelperWhoseCreateThrows();
     void rejectedNameShowsDecimalCode();
     void longLibraryNameIsCut();
     void brokenLibraryBesideUsIsReported();
@@ -189,6 +192,32 @@ void tst_KivLoadError::urlHelperWithoutItsLibrary()
     QVERIFY(!KivUrlHelperAccess::urlHelper());
     QCOMPARE(closer.seen.size(), 2);
     QCOMPARE(closer.seen.at(1).text, closer.seen.at(0).text);
+}
+
+void tst_KivLoadError::urlHelperWhoseCreateThrows()
+{
+    // A helper that fails by throwing: no component, a warning, and no box,
+    // so that a view asking at every click never shows one.
+    Framework::ObjBase &registry = *Framework::GetObjBase();
+    auto throwing = std::make_shared<Framework::ComponentFactory>();
+    throwing->create = []() -> void * { throw std::runtime_error("no browser"); };
+    throwing->destroy = [](void *) {};
+    QVERIFY(registry.RegisterFactory(KivUtils::UrlHelperComponentName, throwing));
+    const auto unregister = qScopeGuard([&registry] {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.factories.erase(KivUtils::UrlHelperComponentName);
+    });
+    BoxCloser closer;
+
+    const QByteArray warning = QStringLiteral("Component %1: create threw (no browser); no component")
+                                   .arg(QString::fromWCharArray(KivUtils::UrlHelperComponentName))
+                                   .toUtf8();
+    for (int request = 0; request < 2; ++request) {
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+        QVERIFY(!KivUrlHelperAccess::urlHelper());
+    }
+    QVERIFY(closer.seen.isEmpty());
+    QVERIFY(registry.instances.count(KivUtils::UrlHelperComponentName) == 0);
 }
 
 void tst_KivLoadError::rejectedNameShowsDecimalCode()

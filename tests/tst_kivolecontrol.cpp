@@ -11,6 +11,7 @@
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 
@@ -114,11 +115,11 @@ void tst_KivOleControl::formatDefaults()
 {
     const KivOleControlFormat format;
     QCOMPARE(format.type(), int(QTextFormat::CharFormat));
-    QCOMPARE(format.intProperty(0x2021), 6);
+    QCOMPARE(format.intProperty(QTextFormat::TextVerticalAlignment), int(QTextCharFormat::AlignBaseline));
     QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignBaseline);
-    QCOMPARE(format.intProperty(0x2f00), 4098);
+    QCOMPARE(format.intProperty(QTextFormat::ObjectType), int(QTextFormat::UserObject) + 2);
     QCOMPARE(int(KivOleControlFormat::OleControlObject), int(QTextFormat::UserObject) + 2);
-    QCOMPARE(int(KivOleControlFormat::OleControl), 0x100002);
+    QCOMPARE(int(KivOleControlFormat::OleControl), int(QTextFormat::UserProperty) + 2);
     QVERIFY(format.isValid());
     QCOMPARE(format.control(), nullptr);
     QCOMPARE(format.properties().size(), 2);
@@ -154,7 +155,7 @@ void tst_KivOleControl::formatCarriesTheControl()
     KivTestControl control;
     KivOleControlFormat format;
     format.setControl(&control);
-    QCOMPARE(format.property(0x100002).userType(), qMetaTypeId<KivOleControlInterface *>());
+    QCOMPARE(format.property(KivOleControlFormat::OleControl).userType(), qMetaTypeId<KivOleControlInterface *>());
     QCOMPARE(format.control(), static_cast<KivOleControlInterface *>(&control));
 
     // The pointer survives a trip through a plain QTextFormat and the document.
@@ -162,7 +163,7 @@ void tst_KivOleControl::formatCarriesTheControl()
     QCOMPARE(KivOleControlFormat(plain).control(), static_cast<KivOleControlInterface *>(&control));
     QTextDocument scratch;
     QTextCursor(&scratch).insertText(QString(QChar::ObjectReplacementCharacter), format);
-    QCOMPARE(KivOleControlFormat(formatAt(&scratch, 0)).control(), static_cast<KivOleControlInterface *>(&control));
+    QCOMPARE(KivOleControlFormat(KivFragmentFormat::at(&scratch, 0)).control(), static_cast<KivOleControlInterface *>(&control));
 }
 
 void tst_KivOleControl::formatWithoutControl_data()
@@ -193,7 +194,7 @@ void tst_KivOleControl::mergeFromKeepsAlignmentAndType()
     KivOleControlFormat format;
     format.mergeFrom(other);
     QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignBaseline);
-    QCOMPARE(format.objectType(), 4098);
+    QCOMPARE(format.objectType(), int(KivOleControlFormat::OleControlObject));
     QCOMPARE(format.fontWeight(), int(QFont::Bold));
     QCOMPARE(format.stringProperty(QTextFormat::ImageName), QStringLiteral("a.png"));
     QVERIFY(format.isValid());
@@ -237,7 +238,7 @@ void tst_KivOleControl::insertion()
 
     QCOMPARE(doc->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
     QCOMPARE(cursor.position(), 2);
-    const KivOleControlFormat inserted(formatAt(doc, 1));
+    const KivOleControlFormat inserted(KivFragmentFormat::at(doc, 1));
     QVERIFY(inserted.isValid());
     QCOMPARE(inserted.control(), static_cast<KivOleControlInterface *>(control));
     QCOMPARE(inserted.verticalAlignment(), QTextCharFormat::AlignBaseline);
@@ -246,7 +247,7 @@ void tst_KivOleControl::insertion()
     QCOMPARE(inserted.toolTip(), QStringLiteral("test control"));
 
     cursor.insertText(QStringLiteral("c"));
-    const QTextCharFormat typed = formatAt(doc, 2);
+    const QTextCharFormat typed = KivFragmentFormat::at(doc, 2);
     QCOMPARE(typed.objectType(), int(QTextFormat::NoObject));
     QCOMPARE(KivOleControlFormat(typed).control(), nullptr);
     QCOMPARE(typed.fontWeight(), int(QFont::Bold));
@@ -269,8 +270,8 @@ void tst_KivOleControl::insertionBesideAnImageKeepsTheControlType()
 
     KivTestControl *control = makeControl(QSize(100, 30));
     doc->insertOleControl(&after, control);
-    const KivOleControlFormat inserted(formatAt(doc, 1));
-    QCOMPARE(inserted.objectType(), 4098);
+    const KivOleControlFormat inserted(KivFragmentFormat::at(doc, 1));
+    QCOMPARE(inserted.objectType(), int(KivOleControlFormat::OleControlObject));
     QCOMPARE(inserted.verticalAlignment(), QTextCharFormat::AlignBaseline);
     QCOMPARE(inserted.control(), static_cast<KivOleControlInterface *>(control));
     doc->documentLayout()->documentSize();
@@ -700,8 +701,8 @@ void tst_KivOleControl::duplicates()
 
     QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << control << control);
     QCOMPARE(doc->toPlainText().count(QChar(QChar::ObjectReplacementCharacter)), 2);
-    QCOMPARE(KivOleControlFormat(formatAt(doc, 0)).control(), static_cast<KivOleControlInterface *>(control));
-    QCOMPARE(KivOleControlFormat(formatAt(doc, second)).control(), static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(KivOleControlFormat(KivFragmentFormat::at(doc, 0)).control(), static_cast<KivOleControlInterface *>(control));
+    QCOMPARE(KivOleControlFormat(KivFragmentFormat::at(doc, second)).control(), static_cast<KivOleControlInterface *>(control));
     QCOMPARE(control->hostCalls, 2);
 
     // One full paint draws both characters in document order: the later wins.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,8 @@ public:
             const int serial = ++creates;
             if (duringCreate)
                 duringCreate();
+            if (throwInCreate)
+                throwInCreate();
             if (makesNothing)
                 return nullptr;
             auto *component = new TestComponent{serial};
@@ -114,12 +117,16 @@ public:
             lockFreeInDestroy = lockFreeInDestroy && lockIsFree(m_registry.lock);
             destroyed.push_back(instance);
             delete static_cast<TestComponent *>(instance);
+            if (throwInDestroy)
+                throwInDestroy();
         };
     }
 
     Framework::ObjBase &m_registry;
     std::shared_ptr<Framework::ComponentFactory> factory;
     std::function<void()> duringCreate;
+    std::function<void()> throwInCreate;
+    std::function<void()> throwInDestroy;
     bool makesNothing = false;
     int creates = 0;
     std::vector<void *> created;
@@ -149,11 +156,14 @@ public:
         captions << QString::fromStdWString(caption);
     }
 
+    void warning(const std::wstring &text) override { warnings << QString::fromStdWString(text); }
+
     Framework::ObjBase *watched = nullptr;
     QStringList loads;
     QStringList opened;
     QStringList boxes;
     QStringList captions;
+    QStringList warnings;
     bool lockFreeInLoad = true;
     bool lockFreeInBox = true;
 
@@ -209,6 +219,12 @@ public:
         captions << QString::fromStdWString(caption);
     }
 
+    void warning(const std::wstring &text) override
+    {
+        calls << QStringLiteral("warning");
+        warnings << QString::fromStdWString(text);
+    }
+
     bool loads = false;
     std::uint32_t code = 0;
     QString systemText;
@@ -216,6 +232,7 @@ public:
     QStringList calls;
     QStringList boxes;
     QStringList captions;
+    QStringList warnings;
     std::vector<wchar_t *> handedOut;
     std::vector<wchar_t *> freed;
 };
@@ -262,6 +279,9 @@ private Q_SLOTS:
     void requestDuringCreateLaterStoreWins();
     void createThatMakesNothingGivesNothing();
     void factoryWithoutFunctionsGivesNothing();
+    void throwingCreateGivesNothing_data();
+    void throwingCreateGivesNothing();
+    void throwingDestroyIsContained();
 
     void nameWithoutAtLoadsNothing();
     void registeredNameWithoutAtNeedsNoLoad();
@@ -285,6 +305,7 @@ private Q_SLOTS:
     void systemLayerMapsLibraryNames();
     void systemLayerReportsFailedLoadPerThread();
     void formatBoundedCutsAndTerminates();
+    void systemLayerWarnsThroughQt();
     void messageBoxWithoutWidgetApplicationDoesNotAbort();
 };
 
@@ -478,6 +499,79 @@ void tst_KivRegistry::factoryWithoutFunctionsGivesNothing()
     QVERIFY(!components.GetComponent<TestComponent>(L"Test.NoCreate"));
     QCOMPARE(counting.creates, 0);
     QVERIFY(registry.instances.empty());
+}
+
+void tst_KivRegistry::throwingCreateGivesNothing_data()
+{
+    QTest::addColumn<bool>("standardException");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("a std::exception, its text in the warning")
+        << true << QStringLiteral("Component test.dll@Test.Counter: create threw (no helper today); no component");
+    QTest::newRow("anything else")
+        << false
+        << QStringLiteral("Component test.dll@Test.Counter: create threw (not a std::exception); no component");
+}
+
+void tst_KivRegistry::throwingCreateGivesNothing()
+{
+    QFETCH(bool, standardException);
+    QFETCH(QString, warning);
+
+    Framework::ObjBase registry;
+    CountingFactory counting(registry);
+    counting.throwInCreate = [standardException] {
+        if (standardException)
+            throw std::runtime_error("no helper today");
+        throw 42;
+    };
+    const std::wstring name = L"test.dll@Test.Counter";
+    QVERIFY(registry.RegisterFactory(name, counting.factory));
+    ScriptedLoader loader;
+    LoaderScope scope(&loader);
+    KivComponentRegistry components(registry);
+
+    QVERIFY(!components.GetComponent<TestComponent>(name));
+    QCOMPARE(loader.warnings, QStringList{warning});
+    // No box and no load: the factory was there, the component failed.
+    QCOMPARE(loader.calls, QStringList{QStringLiteral("warning")});
+    QVERIFY(!hasInstanceEntry(registry, name));
+    QVERIFY(lockIsFree(registry.lock));
+
+    // Nothing is remembered of the failure; once create works, so does the request.
+    QVERIFY(!components.GetComponent<TestComponent>(name));
+    QCOMPARE(counting.creates, 2);
+    counting.throwInCreate = nullptr;
+    QVERIFY(components.GetComponent<TestComponent>(name));
+    QCOMPARE(counting.creates, 3);
+    QCOMPARE(loader.warnings.size(), 2);
+}
+
+void tst_KivRegistry::throwingDestroyIsContained()
+{
+    Framework::ObjBase registry;
+    CountingFactory counting(registry);
+    counting.throwInDestroy = [] { throw std::logic_error("destroyed twice"); };
+    const std::wstring name = L"test.dll@Test.Counter";
+    QVERIFY(registry.RegisterFactory(name, counting.factory));
+    ScriptedLoader loader;
+    LoaderScope scope(&loader);
+    KivComponentRegistry components(registry);
+
+    std::shared_ptr<TestComponent> instance = components.GetComponent<TestComponent>(name);
+    QVERIFY(instance);
+    void *const pointer = instance.get();
+    instance.reset();
+    QCOMPARE(counting.destroyed, std::vector<void *>{pointer});
+    QCOMPARE(loader.warnings,
+             QStringList{QStringLiteral(
+                 "Component test.dll@Test.Counter: destroy threw (destroyed twice); the instance is left as it is")});
+    QVERIFY(!hasInstanceEntry(registry, name));
+    QVERIFY(lockIsFree(registry.lock));
+
+    // The name is free for a fresh instance.
+    QVERIFY(components.GetComponent<TestComponent>(name));
+    QCOMPARE(counting.creates, 2);
 }
 
 void tst_KivRegistry::nameWithoutAtLoadsNothing()
@@ -847,6 +941,12 @@ void tst_KivRegistry::formatBoundedCutsAndTerminates()
     QCOMPARE(QString::fromWCharArray(buffer), QStringLiteral("ab-5"));
     QCOMPARE(KivLoaderLayer::formatBounded(buffer, 8, L"%ls", L"1234567"), std::size_t(7));
     QCOMPARE(QString::fromWCharArray(buffer), QStringLiteral("1234567"));
+}
+
+void tst_KivRegistry::systemLayerWarnsThroughQt()
+{
+    QTest::ignoreMessage(QtWarningMsg, "Component x.dll@Y: create threw (\u00fc); no component");
+    KivSystemLoaderLayer::instance().warning(L"Component x.dll@Y: create threw (\u00fc); no component");
 }
 
 void tst_KivRegistry::messageBoxWithoutWidgetApplicationDoesNotAbort()

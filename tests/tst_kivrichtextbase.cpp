@@ -6,7 +6,11 @@
 #include <QTextBlock>
 #include <QTextObjectInterface>
 
+#include <memory>
+
 #include "KivRichTextBase.h"
+#include "KivRichTextBrowserView.h"
+#include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 
@@ -44,7 +48,9 @@ private Q_SLOTS:
 
     void construction();
     void documentIsOwnedByTheWidget();
-    void metaCasts();
+    void layoutIsTheDocumentPointer();
+    void freshWidgetIsUnmodified_data();
+    void freshWidgetIsUnmodified();
     void noContextMenu();
 
     void scrollTolerance_data();
@@ -118,20 +124,49 @@ void tst_KivRichTextBase::documentIsOwnedByTheWidget()
     QVERIFY(doc.isNull());
 }
 
-void tst_KivRichTextBase::metaCasts()
+void tst_KivRichTextBase::layoutIsTheDocumentPointer()
 {
-    KivTextDocument *doc = view->ownDocument();
-    QCOMPARE(doc->qt_metacast("KivTextDocument"), static_cast<void *>(doc));
-    QCOMPARE(doc->qt_metacast("KivOleHostInterface"),
-             static_cast<void *>(static_cast<KivOleHostInterface *>(doc)));
-    QCOMPARE(qobject_cast<KivOleHostInterface *>(doc), static_cast<KivOleHostInterface *>(doc));
-    QCOMPARE(doc->qt_metacast("QTextDocument"), static_cast<void *>(doc));
-    QCOMPARE(doc->metaObject()->className(), "KivTextDocument");
+    // Clients subclass the widget: after QTextEdit's part comes the document
+    // pointer and nothing else, wherever the derived fields start.
+    QCOMPARE(sizeof(KivRichTextBase), sizeof(QTextEdit) + sizeof(KivTextDocument *));
+    QCOMPARE(view->documentOffset(), std::ptrdiff_t(sizeof(QTextEdit)));
+}
 
-    QCOMPARE(view->qt_metacast("KivRichTextBase"), static_cast<void *>(static_cast<KivRichTextBase *>(view)));
-    QCOMPARE(view->qt_metacast("QTextEdit"), static_cast<void *>(static_cast<QTextEdit *>(view)));
-    QCOMPARE(KivRichTextBase::staticMetaObject.className(), "KivRichTextBase");
-    QCOMPARE(KivRichTextBase::staticMetaObject.superClass(), &QTextEdit::staticMetaObject);
+void tst_KivRichTextBase::freshWidgetIsUnmodified_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("base widget") << QStringLiteral("base");
+    QTest::newRow("base widget in browser mode") << QStringLiteral("base browser");
+    QTest::newRow("edit view") << QStringLiteral("edit");
+    QTest::newRow("browser view") << QStringLiteral("browser");
+}
+
+void tst_KivRichTextBase::freshWidgetIsUnmodified()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<QTextEdit> edit;
+    if (kind == QLatin1String("base"))
+        edit.reset(new KivRichTextBase);
+    else if (kind == QLatin1String("base browser"))
+        edit.reset(new KivRichTextBase(nullptr, true));
+    else if (kind == QLatin1String("edit"))
+        edit.reset(new KivRichTextEditView);
+    else
+        edit.reset(new KivRichTextBrowserView);
+    QTextDocument *doc = edit->document();
+    QVERIFY(!doc->isModified());
+    QCOMPARE(doc->availableUndoSteps(), 0);
+    QCOMPARE(doc->documentMargin(), 0.0);
+
+    // The first edit is the first step, and undoing it leaves the widget as new.
+    QSignalSpy undoAvailable(edit.get(), &QTextEdit::undoAvailable);
+    edit->textCursor().insertText(QStringLiteral("draft"));
+    QCOMPARE(doc->availableUndoSteps(), 1);
+    QCOMPARE(undoAvailable.count(), 1);
+    QVERIFY(doc->isModified());
+    doc->undo();
+    QVERIFY(doc->toPlainText().isEmpty());
+    QVERIFY(!doc->isModified());
 }
 
 void tst_KivRichTextBase::noContextMenu()

@@ -12,7 +12,8 @@
 #include "IUrlHelper.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivFragmentFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void helperIsRequestedAtFirstClickAndShared();
 
     void construction();
+    void setReadOnlyKeepsInteractionFlags_data();
+    void setReadOnlyKeepsInteractionFlags();
     void clickAtSamePixelOpensLink_data();
     void clickAtSamePixelOpensLink();
     void noClick_data();
@@ -188,6 +191,33 @@ void tst_KivRichTextBrowserView::construction()
     QVERIFY(view->qt_metacast("KivRichTextEditView"));
 }
 
+void tst_KivRichTextBrowserView::setReadOnlyKeepsInteractionFlags_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("setReadOnly(true) again") << true;
+    QTest::newRow("setReadOnly(false)") << false;
+}
+
+void tst_KivRichTextBrowserView::setReadOnlyKeepsInteractionFlags()
+{
+    QFETCH(bool, readOnly);
+    const Qt::TextInteractionFlags flags = view->textInteractionFlags();
+    view->setPlainText(QStringLiteral("history"));
+    view->setReadOnly(readOnly);
+    // A history view stays one: read-only follows from the flags.
+    QVERIFY(view->isReadOnly());
+    QCOMPARE(view->textInteractionFlags(), flags);
+
+    // Shift+Arrow still selects, and nothing can be typed.
+    QTextCursor start(view->document());
+    view->setTextCursor(start);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("hi"));
+    QTest::keyClick(view, Qt::Key_X);
+    QCOMPARE(view->toPlainText(), QStringLiteral("history"));
+}
+
 void tst_KivRichTextBrowserView::clickAtSamePixelOpensLink_data()
 {
     QTest::addColumn<QString>("href");
@@ -216,11 +246,11 @@ void tst_KivRichTextBrowserView::clickAtSamePixelOpensLink()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.at(0).at(0).toString(), href);
     QCOMPARE(view->clickHook, QStringList(href));
+    // The helper opens inside the click: nothing arrives later.
     if (opened) {
-        QTRY_COMPARE(recorder.opened.size(), 1);
+        QCOMPARE(recorder.opened.size(), 1);
         QCOMPARE(recorder.opened.at(0), QUrl(href));
     } else {
-        QTest::qWait(20);
         QVERIFY(recorder.opened.isEmpty());
     }
 }
@@ -322,7 +352,6 @@ void tst_KivRichTextBrowserView::alternateClickCopiesAddress()
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     view->clickAlternate(QStringLiteral("https://example.org/copied"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.org/copied"));
-    QTest::qWait(20);
     QVERIFY(recorder.opened.isEmpty());
 }
 
@@ -389,8 +418,8 @@ void tst_KivRichTextBrowserView::appendPathKeepsSelectionAndScroll()
     const QTextBlock last = view->document()->lastBlock();
     QCOMPARE(last.text(), QStringLiteral("Ann: site") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral(" end"));
     const int link = last.position() + 5;
-    QCOMPARE(KivLinkTextFormat(KivTest::formatAt(view->document(), link)).anchorHref(), QStringLiteral("https://example.org/"));
-    QCOMPARE(KivOleControlFormat(KivTest::formatAt(view->document(), link + 4)).control(),
+    QCOMPARE(KivLinkTextFormat(KivFragmentFormat::at(view->document(), link)).anchorHref(), QStringLiteral("https://example.org/"));
+    QCOMPARE(KivOleControlFormat(KivFragmentFormat::at(view->document(), link + 4)).control(),
              static_cast<KivOleControlInterface *>(&control));
     // The user's selection and scroll position stay.
     QCOMPARE(view->textCursor().anchor(), 10);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QClipboard>
 #include <QCursor>
@@ -24,6 +25,19 @@
 
 namespace {
 
+QWidget *tipLabel()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    const auto tip = std::find_if(widgets.cbegin(), widgets.cend(),
+                                  [](QWidget *w) { return w->inherits("QTipLabel") && w->isVisible(); });
+    return tip != widgets.cend() ? *tip : nullptr;
+}
+
+int timerCount(QObject *object)
+{
+    return QAbstractEventDispatcher::instance()->registeredTimers(object).size();
+}
+
 const QString ObjectChar = QString(QChar::ObjectReplacementCharacter);
 
 QString zoomText(int percent)
@@ -42,6 +56,11 @@ public:
 
     KivTextDocument *ownDocument() const { return textDocument; }
     QTimer *timer() { return &tooltipTimer; }
+    std::ptrdiff_t timerOffset() const
+    {
+        return reinterpret_cast<const char *>(&tooltipTimer)
+            - reinterpret_cast<const char *>(static_cast<const KivRichTextBase *>(this));
+    }
     int lastHover() const { return lastHoverPosition; }
     CusShadowMenu *menu() const { return contextMenu; }
 
@@ -294,6 +313,9 @@ void tst_KivRichTextEditView::construction()
             < meta->indexOfSignal("imageThumbDoubleClicked(QTextFormat,QPoint)"));
     QVERIFY(meta->indexOfSlot("slotShowImageThumbTooltip()") >= 0);
     QVERIFY(meta->indexOfSlot("slotContextMenuRequested(QPoint)") >= 0);
+
+    // The view's own fields start right after the base widget's.
+    QCOMPARE(m_view->timerOffset(), std::ptrdiff_t(sizeof(KivRichTextBase)));
 
     TestView plain;
     QVERIFY(!plain.parent());
@@ -640,11 +662,13 @@ void tst_KivRichTextEditView::tooltipRestartsOnSecondThumbnail()
 
     moveMouse(objectPoint(first));
     QVERIFY(m_view->timer()->isActive());
-    QTRY_VERIFY(m_view->timer()->remainingTime() < 300);
-    QVERIFY(m_view->timer()->isActive());
+    // Stands for a delay that has not run out yet, however slow the machine: the
+    // second arrival must start the delay anew, not leave this one running.
+    m_view->timer()->start(24 * 60 * 60 * 1000);
 
     moveMouse(objectPoint(second));
-    QVERIFY(m_view->timer()->remainingTime() > 300);
+    QVERIFY(m_view->timer()->isActive());
+    QCOMPARE(m_view->timer()->interval(), 500);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(fired.count(), 1);
     QCOMPARE(QToolTip::text(), zoomText(25));
@@ -700,11 +724,18 @@ void tst_KivRichTextEditView::moveOntoNothingHidesAnyTooltip()
     QToolTip::showText(QCursor::pos(), QStringLiteral("other tip"), m_view->viewport(), m_view->viewport()->rect());
     QVERIFY(QToolTip::isVisible());
 
+    // Hiding a tip starts the tip's own short timer: the timers it has tell,
+    // without waiting, whether a move asked for it to go.
+    QWidget *tip = tipLabel();
+    QVERIFY(tip);
+    const int tipTimers = timerCount(tip);
+
     moveMouse(charPoint(3));
-    QTest::qWait(400);
+    QCOMPARE(timerCount(tip), tipTimers);
     QVERIFY(QToolTip::isVisible());
 
     moveMouse(emptyPoint());
+    QCOMPARE(timerCount(tip), tipTimers + 1);
     QTRY_VERIFY(!QToolTip::isVisible());
 }
 

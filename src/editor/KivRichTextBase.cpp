@@ -13,6 +13,7 @@
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbHandler.h"
 
@@ -44,6 +45,19 @@ QByteArray messageEditForm(const QString &standardHtml)
 QString messageEditMimeType()
 {
     return QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
+}
+
+// Another Qt program's rich text: UTF-8 HTML, as QTextEdit reads it.
+QString qtRichTextMimeType()
+{
+    return QStringLiteral("application/x-qrichtext");
+}
+
+// What insertFromMimeData() inserts something for.
+bool isInsertable(const QMimeData *source)
+{
+    return source->hasFormat(messageEditMimeType()) || source->hasImage() || source->hasHtml()
+        || source->hasFormat(qtRichTextMimeType()) || (source->hasText() && !source->text().isEmpty());
 }
 
 // Qt lays one change of the document out in one go, in a time that grows far
@@ -80,7 +94,6 @@ void insertTextInPieces(QTextCursor cursor, const QString &text)
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     : QTextEdit(parent)
     , textDocument(new KivTextDocument(this, oleControlsOnly))
-    , hitTest(new KivDocumentHitTest(this))
 {
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -108,18 +121,12 @@ int KivRichTextBase::cursorPositionFromPoint(QPoint &pt)
     // cursorForPosition(), which snaps to the nearest character.
     // Qt's own answer, found without walking the whole history.
     const QPointF docPoint(pt.x() + horizontalScrollBar()->value(), pt.y() + verticalScrollBar()->value());
-    return hitTest->exactHit(document(), docPoint);
+    return textDocument->hitTest()->exactHit(document(), docPoint);
 }
 
 QTextFormat KivRichTextBase::formatFromPosition(int pos)
 {
-    const QTextBlock block = document()->findBlock(pos);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.contains(pos))
-            return fragment.charFormat();
-    }
-    return QTextCharFormat();
+    return KivFragmentFormat::at(document(), pos);
 }
 
 void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
@@ -130,7 +137,7 @@ void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
     // it does nothing, after a walk through every block.
     const Qt::TextInteractionFlags flags = textInteractionFlags();
     if (!(e->buttons() & Qt::LeftButton) && flags != Qt::NoTextInteraction
-        && !(flags & Qt::LinksAccessibleByMouse) && !hitTest->hasListMarkers(document())
+        && !(flags & Qt::LinksAccessibleByMouse) && !textDocument->hitTest()->hasListMarkers(document())
         && textCursor().block().layout()->preeditAreaText().isEmpty()) {
         return;
     }
@@ -181,7 +188,9 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
 {
-    return QTextEdit::canInsertFromMimeData(source);
+    // Qt also accepts forms it cannot insert itself ("application/x-qt-richtext"):
+    // a drop of those would be accepted and lost.
+    return QTextEdit::canInsertFromMimeData(source) && isInsertable(source);
 }
 
 void KivRichTextBase::insertFromMimeData(const QMimeData *source)
@@ -211,10 +220,11 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // what was just encoded.
         KivImageThumbHandler::cacheThumbnail(textDocument, file.fileName(), file.writtenImage());
         textCursor().insertImage(file.fileName());
-    } else if (source->hasHtml()) {
+    } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
         // Our document provides the resources the HTML names (style sheets,
         // backgrounds), so that its loading rules apply: nothing from another host.
-        const QString html = source->html();
+        const QString html = source->hasHtml() ? source->html()
+                                               : QString::fromUtf8(source->data(qtRichTextMimeType()));
         QString text = KivHtmlNesting::isTooDeep(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();

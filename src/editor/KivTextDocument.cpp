@@ -15,11 +15,12 @@
 #include "editor/KivDocumentLayout.h"
 #include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
+#include "editor/KivDocumentHitTest.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
-#include "views/KivLinkTextFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
 
@@ -74,6 +75,7 @@ bool isAcceptablePicture(QIODevice *device)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
@@ -81,6 +83,10 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
     connect(this, &QTextDocument::undoAvailable, this, &KivTextDocument::onUndoRedoChanged);
     connect(this, &QTextDocument::redoAvailable, this, &KivTextDocument::onUndoRedoChanged);
+    // The margin is recorded as an edit: a new widget would report a change and
+    // offer an undo step that nobody made.
+    clearUndoRedoStacks();
+    setModified(false);
 }
 
 KivTextDocument::~KivTextDocument()

@@ -4,7 +4,9 @@
 #include <QTextDocument>
 
 #include "KivOleHostInterface.h"
+#include "objects/KivResourceCacheInterface.h"
 
+class KivDocumentHitTest;
 class KivImageThumbHandler;
 class KivOleHostGuard;
 class KivOleControlHandler;
@@ -15,10 +17,10 @@ class QTextCursor;
  * The document of every KivRichTextBase: no margin, the object handlers for
  * image thumbnails and hosted controls, and the host of those controls.
  */
-class KivTextDocument : public QTextDocument, public KivOleHostInterface
+class KivTextDocument : public QTextDocument, public KivOleHostInterface, public KivResourceCacheInterface
 {
     Q_OBJECT
-    Q_INTERFACES(KivOleHostInterface)
+    Q_INTERFACES(KivOleHostInterface KivResourceCacheInterface)
 
 public:
     /** @p parent is the text edit that shows the document. */
@@ -27,6 +29,7 @@ public:
 
     void requestRelayout() override;
 
+    /** Internal: only the tests call it. */
     bool isOleControlsOnly() const { return oleControlsOnly; }
 
     void insertImageThumb(QTextCursor *cursor, const QString &path);
@@ -44,12 +47,15 @@ public:
      */
     void relayoutObjectBlocks();
 
-    /**
-     * What the document holds under @p name, added or loaded earlier, without
-     * loading it now when it holds nothing.
-     */
-    QVariant cachedResource(int type, const QUrl &name);
+    QVariant cachedResource(int type, const QUrl &name) override;
 
+    /**
+     * The widget's hit testing under the mouse; it watches the document it is
+     * asked about, this one unless the widget was given another.
+     */
+    KivDocumentHitTest *hitTest() const { return documentHitTest; }
+
+    /** Internal: only the tests and benchmarks call these two. */
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
@@ -70,6 +76,7 @@ private:
     KivImageThumbHandler *imageThumbHandler = nullptr;
     // What controls are handed as their host; outlives the document.
     KivOleHostGuard *hostGuard = nullptr;
+    KivDocumentHitTest *documentHitTest = nullptr;
 };
 
 #endif // KIVTEXTDOCUMENT_H

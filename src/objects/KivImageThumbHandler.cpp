@@ -10,10 +10,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivPictureReader.h"
+#include "objects/KivResourceCacheInterface.h"
 
 namespace {
 
@@ -85,13 +85,9 @@ QString resolveHighDpiName(const QString &name, double ratio)
 } // namespace
 
 KivImageThumbHandler::KivImageThumbHandler(QObject *document)
-    : QObject(document)
-    , document(document)
-    , maxThumbSide(MaxThumbSide)
+    : KivTextObjectHandler(document)
 {
 }
-
-KivImageThumbHandler::~KivImageThumbHandler() = default;
 
 QSizeF KivImageThumbHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
 {
@@ -111,7 +107,7 @@ void KivImageThumbHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
 
 double KivImageThumbHandler::thumbnailScale(const QSize &size) const
 {
-    return scaleToFit(size, maxThumbSide);
+    return scaleToFit(size, MaxThumbSide);
 }
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const
@@ -126,8 +122,8 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     const QUrl url(name, QUrl::TolerantMode);
     // Our own documents are asked for what they hold only: a miss is read from
     // the file below, once, instead of being loaded and kept at full size too.
-    auto *kivDocument = qobject_cast<KivTextDocument *>(doc);
-    const QVariant cached = kivDocument ? kivDocument->cachedResource(QTextDocument::ImageResource, url)
+    auto *cache = qobject_cast<KivResourceCacheInterface *>(doc);
+    const QVariant cached = cache ? cache->cachedResource(QTextDocument::ImageResource, url)
                                         : doc->resource(QTextDocument::ImageResource, url);
     QImage picture;
     if (cached.userType() == QMetaType::QImage) {
@@ -136,13 +132,13 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
         QByteArray bytes = cached.toByteArray();
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
-        picture = readFitted(&reader, maxThumbSide, nullptr);
+        picture = readFitted(&reader, MaxThumbSide, nullptr);
     }
 
     // Opened only when it is a regular file: a FIFO would block the open.
     if (picture.isNull() && KivPictureReader::isRegularFile(format.name())) {
         QImageReader reader(format.name());
-        picture = readFitted(&reader, maxThumbSide, nullptr);
+        picture = readFitted(&reader, MaxThumbSide, nullptr);
     }
     if (picture.isNull())
         return placeholderImage();
@@ -168,9 +164,9 @@ QString KivImageThumbHandler::thumbnailName(QTextDocument *doc, QString name)
 
 void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
 {
-    auto *kivDocument = qobject_cast<KivTextDocument *>(doc);
-    if (!kivDocument || !kivDocument->imageHandler() || picture.isNull() || name.isEmpty()
-        || KivPictureReader::isRemoteName(name))
+    // Only where thumbnails are shown: in browser mode images take no room.
+    if (!dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject))
+        || picture.isNull() || name.isEmpty() || KivPictureReader::isRemoteName(name))
         return;
     const QImage thumbnail = picture.scaled(scaledToFit(picture.size(), MaxThumbSide), Qt::IgnoreAspectRatio,
                                             Qt::SmoothTransformation);

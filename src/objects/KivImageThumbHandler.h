@@ -2,8 +2,8 @@
 #define KIVIMAGETHUMBHANDLER_H
 
 #include <QImage>
-#include <QObject>
-#include <QTextObjectInterface>
+
+#include "objects/KivTextObjectHandler.h"
 
 class QTextCursor;
 
@@ -11,14 +11,12 @@ class QTextCursor;
  * Measures and draws image objects as thumbnails that fit a 64 x 64 square,
  * cached in the document's resources under the image's URL.
  */
-class KivImageThumbHandler : public QObject, public QTextObjectInterface
+class KivImageThumbHandler : public KivTextObjectHandler
 {
     Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
 
 public:
     explicit KivImageThumbHandler(QObject *document);
-    ~KivImageThumbHandler() override;
 
     QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
@@ -26,7 +24,10 @@ public:
 
     /** The thumbnail of the format's picture, or Qt's file icon when it cannot be had. */
     QImage thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const;
-    /** The factor that makes a picture of @p size fit the thumbnail square, in (0, 1]. */
+    /**
+     * The factor that makes a picture of @p size fit the thumbnail square, in
+     * (0, 1]. Public for the tests and benchmarks.
+     */
     double thumbnailScale(const QSize &size) const;
 
     /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
@@ -42,9 +43,6 @@ public:
 private:
     /** The cache key of the image named @p name: a qrc URL for resources, the "@2x" file where it is used. */
     static QString thumbnailName(QTextDocument *doc, QString name);
-
-    QObject *document;
-    double maxThumbSide;
 };
 
 #endif // KIVIMAGETHUMBHANDLER_H

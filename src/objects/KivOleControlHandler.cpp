@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "KivOleControlInterface.h"
+#include "objects/KivFragmentFormat.h"
 #include "objects/KivOleControlFormat.h"
 
 namespace {
@@ -18,8 +19,7 @@ constexpr qreal ControlMargin = 2.0;
 }
 
 KivOleControlHandler::KivOleControlHandler(QObject *parent)
-    : QObject(parent)
-    , parentObject(parent)
+    : KivTextObjectHandler(parent)
     , textEdit(qobject_cast<QTextEdit *>(parent))
     , viewport(textEdit ? textEdit->viewport() : nullptr)
 {
@@ -27,12 +27,6 @@ KivOleControlHandler::KivOleControlHandler(QObject *parent)
     // move only the few near the visible area.
     if (viewport)
         viewport->installEventFilter(this);
-}
-
-KivOleControlHandler::~KivOleControlHandler()
-{
-    controlList.clear();
-    placedAt.clear();
 }
 
 QWidget *KivOleControlHandler::parking()
@@ -257,9 +251,7 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         const QScrollBar *vbar = textEdit->verticalScrollBar();
         const int h = hbar ? hbar->value() : 0;
         const int v = vbar ? vbar->value() : 0;
-        transform.reset();
-        transform.translate(-h, -v);
-        r = transform.mapRect(r);
+        r.translate(-h, -v);
     }
     if (viewport && widget->parentWidget() != viewport && listed.contains(control)) {
         widget->setParent(viewport);
@@ -279,12 +271,6 @@ bool KivOleControlHandler::isSelected(int posInDocument)
 
 bool KivOleControlHandler::holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const
 {
-    if (doc->characterAt(posInDocument) != QChar(QChar::ObjectReplacementCharacter))
-        return false;
-    const QTextBlock block = doc->findBlock(posInDocument);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(posInDocument))
-            return KivOleControlFormat(it.fragment().charFormat()).control() == control;
-    }
-    return false;
+    return doc->characterAt(posInDocument) == QChar(QChar::ObjectReplacementCharacter)
+        && KivOleControlFormat(KivFragmentFormat::at(doc, posInDocument)).control() == control;
 }

@@ -3,11 +3,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QTextObjectInterface>
-#include <QTransform>
+
+#include "objects/KivTextObjectHandler.h"
 
 #include <vector>
 
@@ -27,15 +26,13 @@ class QTextEdit;
  * are, so that a control whose characters leave the document is hidden at once
  * and released once the document cannot bring it back.
  */
-class KivOleControlHandler : public QObject, public QTextObjectInterface
+class KivOleControlHandler : public KivTextObjectHandler
 {
     Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
 
 public:
     /** @p parent is the text edit that shows the document. */
     explicit KivOleControlHandler(QObject *parent);
-    ~KivOleControlHandler() override;
 
     /** Inserts @p control at @p cursor as one object character; nothing for a null control. */
     void insertControl(QTextCursor *cursor, KivOleControlInterface *control, KivOleHostInterface *host);
@@ -58,7 +55,7 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override;
 
-    /** The controls inserted so far and not released, in insertion order. */
+    /** The controls inserted so far and not released, in insertion order. Internal: only the tests call it. */
     const QList<KivOleControlInterface *> &controls() const { return controlList; }
 
 protected:
@@ -79,10 +76,8 @@ private:
     void release(KivOleControlInterface *control);
     std::vector<Placement> placementsIn(QTextDocument *doc, int from, int to) const;
 
-    QObject *parentObject;
     QTextEdit *textEdit;
     QWidget *viewport;
-    QTransform transform;
     QList<KivOleControlInterface *> controlList;
     // Document position each control's widget was last placed for.
     QHash<KivOleControlInterface *, int> placedAt;

@@ -2,7 +2,34 @@
 
 #include "registry/KivLoaderLayer.h"
 
+#include <exception>
 #include <mutex>
+
+namespace {
+
+// What an exception says, for a warning: std::exception's text, widened
+// byte by byte (anything beyond ASCII shows as '?').
+std::wstring describe(std::exception_ptr thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception &exception) {
+        std::wstring text;
+        for (const char *c = exception.what(); c && *c; ++c)
+            text += static_cast<unsigned char>(*c) < 0x80 ? wchar_t(*c) : L'?';
+        return text;
+    } catch (...) {
+    }
+    return L"not a std::exception";
+}
+
+void warnThrown(const std::wstring &name, const wchar_t *function, std::exception_ptr thrown, const wchar_t *outcome)
+{
+    KivLoaderLayer::current().warning(L"Component " + name + L": " + function + L" threw (" + describe(thrown)
+                                      + L"); " + outcome);
+}
+
+} // namespace
 
 KivComponentRegistry::KivComponentRegistry(Framework::ObjBase &registry)
     : m_registry(registry)
@@ -34,10 +61,24 @@ std::shared_ptr<void> KivComponentRegistry::getInstance(std::wstring name)
             std::lock_guard<std::mutex> guard(registry.lock);
             registry.instances.erase(name);
         }
-        factory->destroy(instance);
+        // A deleter must not throw: whatever destroy left behind stays.
+        try {
+            factory->destroy(instance);
+        } catch (...) {
+            warnThrown(name, L"destroy", std::current_exception(), L"the instance is left as it is");
+        }
     };
 
-    void *instance = factory->create();
+    // A component that throws is no component; let through, the exception
+    // would end the process in whatever event handler asked (a link click).
+    // No box: the user can do nothing about it, and each request would show one.
+    void *instance = nullptr;
+    try {
+        instance = factory->create();
+    } catch (...) {
+        warnThrown(name, L"create", std::current_exception(), L"no component");
+        return nullptr;
+    }
     // Nothing was made: nothing to hand out, cache or destroy.
     if (!instance)
         return nullptr;

@@ -24,9 +24,10 @@ public:
 
     /**
      * The live instance of the component called name, or a new one; empty
-     * when the component cannot be had. The last holder to let go of the
-     * instance removes it from the registry and hands it to its factory's
-     * destroy.
+     * when the component cannot be had, also when its factory's create
+     * throws (a warning says so). The last holder to let go of the instance
+     * removes it from the registry and hands it to its factory's destroy;
+     * what destroy throws is caught there and warned about.
      */
     template<class T>
     std::shared_ptr<T> GetComponent(std::wstring name)

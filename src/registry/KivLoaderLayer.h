@@ -45,6 +45,12 @@ public:
      * button; returns when the user has dismissed it.
      */
     virtual void messageBox(const std::wstring &text, const std::wstring &caption) = 0;
+    /**
+     * Reports a fault that the user is not shown (a component that failed),
+     * where developers look: the debugger's output on Windows, Qt's warnings
+     * elsewhere.
+     */
+    virtual void warning(const std::wstring &text) = 0;
 
     /** The layer in use: the installed one, else the system's. */
     static KivLoaderLayer &current();

@@ -194,6 +194,11 @@ void KivSystemLoaderLayer::messageBox(const std::wstring &text, const std::wstri
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
 }
 
+void KivSystemLoaderLayer::warning(const std::wstring &text)
+{
+    OutputDebugStringW((text + L'\n').c_str());
+}
+
 std::vector<KivSystemLoaderLayer::NativePath> KivSystemLoaderLayer::searchDirectories() const
 {
     // The application's folder is part of LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
@@ -318,6 +323,11 @@ void KivSystemLoaderLayer::messageBox(const std::wstring &text, const std::wstri
         show();
     else
         QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+}
+
+void KivSystemLoaderLayer::warning(const std::wstring &text)
+{
+    qWarning("%s", qUtf8Printable(QString::fromStdWString(text)));
 }
 
 std::vector<KivSystemLoaderLayer::NativePath> KivSystemLoaderLayer::searchDirectories() const

@@ -36,6 +36,7 @@ public:
     wchar_t *formatMessage(std::uint32_t code) override;
     void freeMessage(wchar_t *text) override;
     void messageBox(const std::wstring &text, const std::wstring &caption) override;
+    void warning(const std::wstring &text) override;
 
     /** The process's system layer; never destroyed. */
     static KivSystemLoaderLayer &instance();

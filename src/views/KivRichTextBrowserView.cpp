@@ -4,7 +4,8 @@
 
 #include "editor/KivTextDocument.h"
 #include "registry/KivUrlHelperAccess.h"
-#include "views/KivLinkTextFormat.h"
+#include "views/KivInteractionFlagsKeeper.h"
+#include "objects/KivLinkTextFormat.h"
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     : KivRichTextEditView(parent, true)
@@ -14,6 +15,7 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     viewport()->setCursor(QCursor(Qt::ArrowCursor));
     // Links are recognised by their format, not by Qt's own link interaction.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    new KivInteractionFlagsKeeper(this);
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
 }

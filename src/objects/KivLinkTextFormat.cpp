@@ -30,7 +30,8 @@ bool KivLinkTextFormat::isValid() const
     return type() == QTextFormat::CharFormat
         && intProperty(ObjectType) == LinkTextObject
         && boolProperty(IsAnchor)
-        && stringProperty(QTextFormat::AnchorName) == AnchorName;
+        // The first name, whether set alone or as a list with setAnchorNames().
+        && anchorNames().value(0) == AnchorName;
 }
 
 void KivLinkTextFormat::mergeFrom(const QTextFormat &other)
