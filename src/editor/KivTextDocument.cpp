@@ -223,7 +223,7 @@ bool isForeignObjectType(int type)
 
 void KivTextDocument::relayoutObjectBlocks()
 {
-    QVector<int> positions = oleControlHandler->controlPositions();
+    QVector<int> positions = oleControlHandler->remeasuredControlPositions(this);
     // Only a document whose formats name such an object is searched for them.
     bool foreign = false;
     for (const QTextFormat &format : allFormats())

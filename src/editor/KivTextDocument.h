@@ -41,9 +41,9 @@ public:
     void hideControls();
 
     /**
-     * Lays out again the blocks that hold hosted controls or objects of a
-     * client's handler, which measure themselves anew: all that a change of the
-     * view's height can change.
+     * Measures the hosted controls again and lays out anew the blocks of those
+     * whose size changed, and the blocks of objects of a client's handler: all
+     * that a change of the view's height can change.
      */
     void relayoutObjectBlocks();
 

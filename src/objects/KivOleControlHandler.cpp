@@ -82,6 +82,7 @@ void KivOleControlHandler::clearControls()
         control->widget()->deleteLater();
     controlList.clear();
     placedAt.clear();
+    measured.clear();
     placements.clear();
     detached.clear();
     listed.clear();
@@ -95,6 +96,7 @@ void KivOleControlHandler::release(KivOleControlInterface *control)
     controlList.removeAll(control);
     listed.remove(control);
     placedAt.remove(control);
+    measured.remove(control);
     live.remove(control);
 }
 
@@ -178,12 +180,20 @@ void KivOleControlHandler::releaseUnreachable(QTextDocument *doc)
         release(control);
 }
 
-QVector<int> KivOleControlHandler::controlPositions() const
+QVector<int> KivOleControlHandler::remeasuredControlPositions(QTextDocument *doc)
 {
+    QSet<KivOleControlInterface *> changed;
     QVector<int> positions;
-    positions.reserve(int(placements.size()));
-    for (const Placement &p : placements)
+    for (const Placement &p : placements) {
+        const auto last = measured.constFind(p.control);
+        // Not measured yet: the layout has not reached it and will ask then.
+        if (last == measured.cend())
+            continue;
+        if (!changed.contains(p.control) && measure(doc, p.control) == *last)
+            continue;
+        changed.insert(p.control);
         positions.append(p.position);
+    }
     return positions;
 }
 
@@ -221,6 +231,14 @@ QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument
     KivOleControlInterface *control = KivOleControlFormat(format).control();
     if (!control)
         return QSizeF(0, 0);
+    const QSizeF size = measure(doc, control);
+    if (listed.contains(control))
+        measured.insert(control, size);
+    return size;
+}
+
+QSizeF KivOleControlHandler::measure(QTextDocument *doc, KivOleControlInterface *control) const
+{
     const qreal availableWidth = (viewport ? viewport->width() : 0) - 2 * doc->documentMargin() - 2 * ControlMargin;
     const QSizeF size = control->controlSize(availableWidth, 0);
     return QSizeF(size.width() + 2 * ControlMargin, size.height());

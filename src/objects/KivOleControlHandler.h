@@ -48,8 +48,12 @@ public:
     /** Releases the hidden controls of removed characters once @p doc can no longer undo their removal. */
     void releaseUnreachable(QTextDocument *doc);
 
-    /** Positions of the characters that hold hosted controls, in document order. */
-    QVector<int> controlPositions() const;
+    /**
+     * Asks every control of @p doc for its size again and returns the positions
+     * of the characters of those whose size differs from what the layout was
+     * given, in document order.
+     */
+    QVector<int> remeasuredControlPositions(QTextDocument *doc);
 
     QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
@@ -75,12 +79,15 @@ private:
     void parkFarControls();
     void release(KivOleControlInterface *control);
     std::vector<Placement> placementsIn(QTextDocument *doc, int from, int to) const;
+    QSizeF measure(QTextDocument *doc, KivOleControlInterface *control) const;
 
     QTextEdit *textEdit;
     QWidget *viewport;
     QList<KivOleControlInterface *> controlList;
     // Document position each control's widget was last placed for.
     QHash<KivOleControlInterface *, int> placedAt;
+    // The size the layout was last given for each control.
+    QHash<KivOleControlInterface *, QSizeF> measured;
     // Every character of a listed control, by position.
     std::vector<Placement> placements;
     // Listed controls whose characters are all gone, hidden until released.
