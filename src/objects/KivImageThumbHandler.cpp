@@ -145,8 +145,12 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
 
     const double scale = thumbnailScale(picture.size());
     const QSize size = QSizeF(picture.width() * scale, picture.height() * scale).toSize();
+    // A thumbnail found in the cache is stored already: every paint would
+    // otherwise put it there again.
+    const bool cachedAsIs = cached.userType() == QMetaType::QImage && size == picture.size();
     picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    doc->addResource(QTextDocument::ImageResource, url, picture);
+    if (!cachedAsIs)
+        doc->addResource(QTextDocument::ImageResource, url, picture);
 
     if (name.contains(QLatin1String("@2x")))
         picture.setDevicePixelRatio(2.0);
