@@ -346,9 +346,13 @@ void registerChatBenchmarks()
     }
     for (const int n : lengths) {
         const std::string k = std::to_string(n / 1000) + "k_";
-        for (const bool ours : {true, false})
-            benchmark::RegisterBenchmark(("B7_build_" + k + (ours ? "ours" : "stock")).c_str(), B7_build, n, ours)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        for (const bool ours : {true, false}) {
+            auto *b = benchmark::RegisterBenchmark(("B7_build_" + k + (ours ? "ours" : "stock")).c_str(), B7_build, n, ours)
+                          ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+            // The stock build of 50k messages takes minutes: measured once.
+            if (n >= 50000)
+                b->Repetitions(1);
+        }
     }
     benchmark::RegisterBenchmark("B12_thumbnail_ours", B12_thumbnail_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("B12_thumbnail_floor", B12_thumbnail_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
