@@ -1,9 +1,9 @@
-// B7-B11: a chat history as the client guide builds one (bold sender, time, a
+// B8-B12: a chat history as the client guide builds one (bold sender, time, a
 // sentence, a link in every 5th message, a hosted picture card in every 10th),
 // beside a stock QTextBrowser that append()s the same messages as HTML, the card
-// as an image: build, repaint, scroll and paint, copy, hover. B12: a thumbnail
+// as an image: build, repaint, scroll and paint, copy, hover. B13: a thumbnail
 // through the public insertion, laid out and painted, against the reduced decode
-// alone. B13: a paste of ten photographs against their JPEG encode alone.
+// alone. B14: a paste of ten photographs against their JPEG encode alone.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
@@ -184,7 +184,7 @@ History &history(int messages, bool ours)
     return *current;
 }
 
-void B7_build(benchmark::State &state, int messages, bool ours)
+void B8_build(benchmark::State &state, int messages, bool ours)
 {
     for (auto _ : state) {
         std::unique_ptr<History> built = buildHistory(messages, ours);
@@ -194,14 +194,14 @@ void B7_build(benchmark::State &state, int messages, bool ours)
     }
 }
 
-void B8_repaint(benchmark::State &state, int messages, bool ours)
+void B9_repaint(benchmark::State &state, int messages, bool ours)
 {
     QTextEdit *edit = history(messages, ours).edit;
     for (auto _ : state)
         edit->viewport()->repaint();
 }
 
-void B9_scrollPaint(benchmark::State &state, int messages, bool ours)
+void B10_scrollPaint(benchmark::State &state, int messages, bool ours)
 {
     QTextEdit *edit = history(messages, ours).edit;
     QScrollBar *bar = edit->verticalScrollBar();
@@ -213,7 +213,7 @@ void B9_scrollPaint(benchmark::State &state, int messages, bool ours)
     }
 }
 
-void B10_copy(benchmark::State &state, int messages, bool ours)
+void B11_copy(benchmark::State &state, int messages, bool ours)
 {
     QTextEdit *edit = history(messages, ours).edit;
     const QTextCursor before = edit->textCursor();
@@ -227,7 +227,7 @@ void B10_copy(benchmark::State &state, int messages, bool ours)
     }
 }
 
-void B11_hover(benchmark::State &state, int messages, bool ours)
+void B12_hover(benchmark::State &state, int messages, bool ours)
 {
     QTextEdit *edit = history(messages, ours).edit;
     QWidget *viewport = edit->viewport();
@@ -248,7 +248,7 @@ public:
     using KivRichTextEditView::insertFromMimeData;
 };
 
-void B12_thumbnail_ours(benchmark::State &state)
+void B13_thumbnail_ours(benchmark::State &state)
 {
     const QString path = photoFile(QStringLiteral("jpeg_q75"));
     for (auto _ : state) {
@@ -263,7 +263,7 @@ void B12_thumbnail_ours(benchmark::State &state)
     }
 }
 
-void B12_thumbnail_floor(benchmark::State &state)
+void B13_thumbnail_floor(benchmark::State &state)
 {
     const QString path = photoFile(QStringLiteral("jpeg_q75"));
     const QSize full = QImageReader(path).size();
@@ -285,7 +285,7 @@ std::vector<QImage> &tenPhotos()
     return photos;
 }
 
-void B13_paste10_ours(benchmark::State &state)
+void B14_paste10_ours(benchmark::State &state)
 {
     QTemporaryDir temp;
     qputenv("KIV_TEMP_DIR", temp.path().toUtf8());
@@ -309,7 +309,7 @@ void B13_paste10_ours(benchmark::State &state)
     qunsetenv("KIV_TEMP_DIR");
 }
 
-void B13_paste10_encode(benchmark::State &state)
+void B14_paste10_encode(benchmark::State &state)
 {
     QTemporaryDir temp;
     const std::vector<QImage> &photos = tenPhotos();
@@ -334,28 +334,28 @@ void registerChatBenchmarks()
         const std::string k = std::to_string(n / 1000) + "k_";
         for (const bool ours : {true, false}) {
             const std::string side = ours ? "ours" : "stock";
-            benchmark::RegisterBenchmark(("B8_repaint_" + k + side).c_str(), B8_repaint, n, ours)
+            benchmark::RegisterBenchmark(("B9_repaint_" + k + side).c_str(), B9_repaint, n, ours)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("B9_scrollpaint_" + k + side).c_str(), B9_scrollPaint, n, ours)
+            benchmark::RegisterBenchmark(("B10_scrollpaint_" + k + side).c_str(), B10_scrollPaint, n, ours)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("B10_copy_" + k + side).c_str(), B10_copy, n, ours)
+            benchmark::RegisterBenchmark(("B11_copy_" + k + side).c_str(), B11_copy, n, ours)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(n >= 50000 ? 1 : 3);
-            benchmark::RegisterBenchmark(("B11_hover_" + k + side).c_str(), B11_hover, n, ours)
+            benchmark::RegisterBenchmark(("B12_hover_" + k + side).c_str(), B12_hover, n, ours)
                 ->Unit(benchmark::kMicrosecond)->UseRealTime();
         }
     }
     for (const int n : lengths) {
         const std::string k = std::to_string(n / 1000) + "k_";
         for (const bool ours : {true, false}) {
-            auto *b = benchmark::RegisterBenchmark(("B7_build_" + k + (ours ? "ours" : "stock")).c_str(), B7_build, n, ours)
+            auto *b = benchmark::RegisterBenchmark(("B8_build_" + k + (ours ? "ours" : "stock")).c_str(), B8_build, n, ours)
                           ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
             // The stock build of 50k messages takes minutes: measured once.
             if (n >= 50000)
                 b->Repetitions(1);
         }
     }
-    benchmark::RegisterBenchmark("B12_thumbnail_ours", B12_thumbnail_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("B12_thumbnail_floor", B12_thumbnail_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("B13_paste10_ours", B13_paste10_ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-    benchmark::RegisterBenchmark("B13_paste10_encode", B13_paste10_encode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("B13_thumbnail_ours", B13_thumbnail_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("B13_thumbnail_floor", B13_thumbnail_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("B14_paste10_ours", B14_paste10_ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("B14_paste10_encode", B14_paste10_encode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }

@@ -8,6 +8,7 @@
 void registerThumbnailBenchmarks();
 void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
+void registerPasteBenchmarks();
 void registerChatBenchmarks();
 
 int main(int argc, char **argv)
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     registerThumbnailBenchmarks();
     registerHistoryBenchmarks();
     registerCopyBenchmarks();
+    registerPasteBenchmarks();
     registerChatBenchmarks();
 
     KivBenchReporter reporter;

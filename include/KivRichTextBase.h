@@ -69,6 +69,13 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
     /**
+     * Shows the tool tip of the text under the mouse (a title attribute of the
+     * HTML) as plain text, bounded in length; QTextEdit would show it as rich
+     * text. Every other event goes to QTextEdit.
+     */
+    bool viewportEvent(QEvent *e) override;
+
+    /**
      * Qt's standard forms of the selection, plus MessageEditMimeType when the
      * selection is not empty. The caller owns the result.
      */

@@ -35,7 +35,9 @@ public:
     /**
      * Inserts @p text at @p cursor as link text pointing at @p href, in the
      * cursor's character format, underlined and in the style's link colour. The
-     * cursor ends after the text and becomes the view's text cursor. Returns true.
+     * cursor ends after the text and becomes the view's text cursor. Bidirectional
+     * controls and invisible characters in @p text are shown percent-encoded
+     * ("%E2%80%AE"), so that no address can look like another. Returns true.
      */
     bool insertHyperLink(QTextCursor *cursor, QString &href, QString &text);
 
@@ -100,8 +102,11 @@ protected:
     /**
      * Hands @p url, as UTF-8, to the URL helper component: its alternate operation
      * (copying the address) when @p alternate is set, else its open operation,
-     * which opens http, https and mailto addresses only. The helper is obtained at
-     * the first call in the process; when it cannot be had the click does nothing.
+     * which opens http, https and mailto addresses only. An address holding a
+     * bidirectional control or an invisible character is not handed on at all, and
+     * a mailto address keeps only its to, cc, bcc, subject and body fields. The
+     * helper is obtained at the first call in the process; when it cannot be had
+     * the click does nothing.
      */
     virtual void linkClickEvent(QString url, bool alternate);
 

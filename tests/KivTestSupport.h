@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cstddef>
@@ -165,6 +167,65 @@ inline QStringList imageNames(const QTextDocument *doc)
         }
     }
     return names;
+}
+
+// The longest length any format of the document gives the layout.
+struct LayoutExtremes
+{
+    qreal spacing = 0;   // paddings, spacings, borders, margins, indents in pixels
+    qreal extent = 0;    // fixed widths and heights
+    int indentLevels = 0;
+};
+
+inline void takeFormat(const QTextFormat &format, LayoutExtremes *extremes)
+{
+    const int spacings[] = {QTextFormat::BlockTopMargin, QTextFormat::BlockBottomMargin,
+                            QTextFormat::BlockLeftMargin, QTextFormat::BlockRightMargin, QTextFormat::TextIndent,
+                            QTextFormat::FrameBorder, QTextFormat::FrameMargin, QTextFormat::FramePadding,
+                            QTextFormat::FrameTopMargin, QTextFormat::FrameBottomMargin,
+                            QTextFormat::FrameLeftMargin, QTextFormat::FrameRightMargin,
+                            QTextFormat::TableCellSpacing, QTextFormat::TableCellPadding,
+                            QTextFormat::TableCellTopPadding, QTextFormat::TableCellBottomPadding,
+                            QTextFormat::TableCellLeftPadding, QTextFormat::TableCellRightPadding,
+                            QTextFormat::FontLetterSpacing, QTextFormat::FontWordSpacing};
+    for (int property : spacings)
+        extremes->spacing = qMax(extremes->spacing, qAbs(format.doubleProperty(property)));
+    if (format.intProperty(QTextFormat::LineHeightType) != QTextBlockFormat::ProportionalHeight)
+        extremes->spacing = qMax(extremes->spacing, qAbs(format.doubleProperty(QTextFormat::LineHeight)));
+    for (int property : {int(QTextFormat::FrameWidth), int(QTextFormat::FrameHeight)}) {
+        const QTextLength length = format.lengthProperty(property);
+        if (length.type() == QTextLength::FixedLength)
+            extremes->extent = qMax(extremes->extent, length.rawValue());
+    }
+    extremes->indentLevels = qMax(extremes->indentLevels, format.intProperty(QTextFormat::BlockIndent));
+    extremes->indentLevels = qMax(extremes->indentLevels, format.intProperty(QTextFormat::ListIndent));
+}
+
+inline void takeFrame(QTextFrame *frame, LayoutExtremes *extremes)
+{
+    takeFormat(frame->frameFormat(), extremes);
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column)
+                takeFormat(table->cellAt(row, column).format(), extremes);
+        }
+    }
+    for (QTextFrame *child : frame->childFrames())
+        takeFrame(child, extremes);
+}
+
+inline LayoutExtremes layoutExtremes(const QTextDocument *doc)
+{
+    LayoutExtremes extremes;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        takeFormat(block.blockFormat(), &extremes);
+        if (block.textList())
+            takeFormat(block.textList()->format(), &extremes);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            takeFormat(it.fragment().charFormat(), &extremes);
+    }
+    takeFrame(doc->rootFrame(), &extremes);
+    return extremes;
 }
 
 } // namespace KivTest

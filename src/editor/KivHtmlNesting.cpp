@@ -25,7 +25,7 @@ bool isVoidElement(const QString &name)
 bool isBlockElement(const QString &name)
 {
     return isOneOf(name, {"blockquote", "br", "dd", "div", "dt", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li",
-                          "ol", "p", "pre", "table", "tr", "ul"});
+                          "ol", "p", "pre", "table", "td", "th", "tr", "ul"});
 }
 
 // Reads html the way Qt's HTML parser reads it, so that both see the same
@@ -129,7 +129,9 @@ bool walkTags(const QString &html, QString *flattened)
 {
     QVector<QString> open;
     int tables = 0;
-    bool tooDeep = false;
+    int elements = 0;
+    int cells = 0;
+    bool tooLarge = false;
     HtmlTagReader reader(html);
     auto lineBreak = [flattened](const QString &name) {
         if (flattened && isBlockElement(name) && !flattened->endsWith(QLatin1String("<br>")))
@@ -171,12 +173,19 @@ bool walkTags(const QString &html, QString *flattened)
         const QString name = reader.word().toLower();
         const bool closed = reader.skipAttributes();
         lineBreak(name);
+        ++elements;
+        cells += name == QLatin1String("td") || name == QLatin1String("th");
+        if ((elements > KivHtmlNesting::MaxElements || cells > KivHtmlNesting::MaxTableCells) && !tooLarge) {
+            tooLarge = true;
+            if (!flattened)
+                return true;
+        }
         if (closed || isVoidElement(name))
             continue;
         open.append(name);
         tables += name == QLatin1String("table");
         if (open.size() > KivHtmlNesting::MaxElementDepth || tables > KivHtmlNesting::MaxTableDepth) {
-            tooDeep = true;
+            tooLarge = true;
             if (!flattened)
                 return true;
             // Only the text is wanted from here on: the depth no longer matters.
@@ -184,12 +193,12 @@ bool walkTags(const QString &html, QString *flattened)
             tables = 0;
         }
     }
-    return tooDeep;
+    return tooLarge;
 }
 
 } // namespace
 
-bool KivHtmlNesting::isTooDeep(const QString &html)
+bool KivHtmlNesting::isTooLarge(const QString &html)
 {
     return walkTags(html, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "KivRichTextBase.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -11,6 +12,8 @@
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
+#include "editor/KivLineBreaks.h"
+#include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
@@ -65,8 +68,9 @@ bool isInsertable(const QMimeData *source)
 // take seconds): long text goes in by pieces, as one undo step.
 constexpr int PlainTextPiece = 1 << 20;
 
-void insertTextInPieces(QTextCursor cursor, const QString &text)
+void insertTextInPieces(QTextCursor cursor, const QString &pasted)
 {
+    const QString text = KivLineBreaks::withBreaks(pasted);
     int start = 0;
     do {
         int end = qMin(text.size(), start + PlainTextPiece);
@@ -177,6 +181,21 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
         relayoutDocument();
 }
 
+bool KivRichTextBase::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        // The text's own tip, looked up as QTextEdit looks it up; a widget's
+        // tool tip of the client's is left to QTextEdit.
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString tip = cursorForPosition(help->pos()).charFormat().toolTip();
+        if (!tip.isEmpty()) {
+            KivPlainToolTip::show(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QTextEdit::viewportEvent(e);
+}
+
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
     // The standard HTML keeps its styles for other applications; our own form
@@ -201,12 +220,24 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         removeObjectReplacementChar(html);
-        if (KivHtmlNesting::isTooDeep(html)) {
+        if (KivHtmlNesting::isTooLarge(html)) {
             QString text = KivHtmlNesting::plainText(html);
             removeObjectReplacementChar(text);
             insertTextInPieces(textCursor(), text);
         } else {
-            textCursor().insertHtml(html);
+            // What insertHtml() does, with our document providing the resources;
+            // long unbroken runs get their break opportunities on the way.
+            // The fragment's plain text has its no-break spaces turned into
+            // blanks: the runs are looked for in a document of its own, which
+            // loads nothing and is never laid out.
+            QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, textDocument);
+            QTextDocument scratch;
+            QTextCursor(&scratch).insertFragment(fragment);
+            if (KivLineBreaks::hasLongRun(scratch.toRawText())) {
+                KivLineBreaks::addBreaks(&scratch);
+                fragment = QTextDocumentFragment(&scratch);
+            }
+            textCursor().insertFragment(fragment);
         }
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
@@ -225,7 +256,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // backgrounds), so that its loading rules apply: nothing from another host.
         const QString html = source->hasHtml() ? source->html()
                                                : QString::fromUtf8(source->data(qtRichTextMimeType()));
-        QString text = KivHtmlNesting::isTooDeep(html)
+        QString text = KivHtmlNesting::isTooLarge(html)
             ? KivHtmlNesting::plainText(html)
             : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
         removeObjectReplacementChar(text);

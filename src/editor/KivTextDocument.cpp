@@ -16,10 +16,12 @@
 #include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
 #include "editor/KivDocumentHitTest.h"
+#include "editor/KivLayoutBounds.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "objects/KivPictureReader.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 
 #include "StyleStrings.h"
@@ -80,6 +82,11 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
+    // contentsChange comes before the layout hears of a change, whatever made
+    // it (setHtml, insertHtml, a paste, a cursor): the one place where every
+    // length can be bounded before Qt lays it out.
+    connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::boundLayoutLengths);
+    // After the bounding: the controls are followed in the content as it stays.
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
     connect(this, &QTextDocument::undoAvailable, this, &KivTextDocument::onUndoRedoChanged);
     connect(this, &QTextDocument::redoAvailable, this, &KivTextDocument::onUndoRedoChanged);
@@ -200,7 +207,9 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     const QColor linkColor(QLatin1String(getStyleString("color_link_blue").c_str()));
     format.setForeground(QBrush(linkColor, Qt::SolidPattern));
     format.setAnchorHref(href);
-    cursor->insertText(text, format);
+    // What claims to be an address never hides characters that reorder or
+    // disguise it.
+    cursor->insertText(KivLinkAddress::displayForm(text), format);
     cursor->setCharFormat(saved);
 }
 
@@ -258,6 +267,16 @@ void KivTextDocument::relayoutObjectBlocks()
     }
     if (start >= 0)
         markContentsDirty(start, end - start);
+}
+
+void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
+{
+    Q_UNUSED(removed)
+    if (added <= 0 || !KivLayoutBounds::clampDocument(this, from, added))
+        return;
+    // The clamping was laid out as an edit of its own: the layout that follows
+    // this signal must still cover all of the change, not only what was clamped.
+    markContentsDirty(from, added);
 }
 
 void KivTextDocument::onContentsChanged()

@@ -69,6 +69,7 @@ private Q_SLOTS:
 
 private:
     void installObjectHandlers(QObject *parent);
+    void boundLayoutLengths(int from, int removed, int added);
 
     const bool oleControlsOnly;
     bool lookingUpCacheOnly = false;

@@ -5,6 +5,7 @@
 #include "editor/KivTextDocument.h"
 #include "registry/KivUrlHelperAccess.h"
 #include "views/KivInteractionFlagsKeeper.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
@@ -138,7 +139,12 @@ void KivRichTextBrowserView::linkClickEvent(QString url, bool alternate)
     static const std::shared_ptr<KivUtils::IUrlHelper> urlHelper = KivUrlHelperAccess::urlHelper();
     if (!urlHelper)
         return;
-    const QByteArray utf8 = url.toUtf8();
+    // The helper gets no address that looks like another one, and no mail
+    // field that would attach a file.
+    const QString address = KivLinkAddress::openableForm(url);
+    if (address.isEmpty() && !url.isEmpty())
+        return;
+    const QByteArray utf8 = address.toUtf8();
     if (alternate)
         urlHelper->OpenUrlAlternate(utf8.constData());
     else

@@ -185,6 +185,30 @@ void registrySeeds()
           withByte(0x01, QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)));
 }
 
+// Lengths that overflow Qt's layout, and titles that would load pictures.
+void layoutSeeds(const QString &pngPath)
+{
+    const QByteArray seeds[] = {
+        "<table cellpadding=30000000><tr><td>x</td></tr></table>",
+        "<table cellspacing=30000000 border=30000000 width=30000000><tr><td width=30000000>x</td></tr></table>",
+        "<table style=\"margin:30000000px; padding:30000000px\"><tr><td style=\"padding:30000000px\">x</td></tr></table>",
+        QByteArray("<table cellpadding=3000000><tr><td>").repeated(7) + "x",
+        "<p style=\"margin:30000000px; text-indent:-30000000px; line-height:30000000px\">x</p>",
+        "<p style=\"letter-spacing:30000000px; word-spacing:30000000px; font-size:900000px\">x y</p>",
+        "<p style=\"-qt-block-indent:3000000\">x</p><ul style=\"-qt-list-indent:3000000\"><li>y</li></ul>",
+        "<p style=\"line-height:3000000%\">x</p>",
+        "<span title=\"<img src=//host/share/a.png>\">tip</span>",
+        "<span title=\"<img width=20000 height=20000 src=&quot;" + pngPath.toUtf8() + "&quot;>\">tip</span>",
+        "<a href=\"https://example.org\" title=\"<b>bold</b> &lt;i&gt;\">link</a>",
+    };
+    int n = 0;
+    for (const QByteArray &seed : seeds) {
+        for (char way : {char(0x00), char(0x01), char(0x02), char(0x04)})
+            write(QStringLiteral("layout"), QStringLiteral("seed-%1-%2").arg(n).arg(int(way)), withByte(way, seed));
+        ++n;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,6 +227,7 @@ int main(int argc, char **argv)
     thumbnailSeeds();
     htmlCleanSeeds();
     registrySeeds();
+    layoutSeeds(png);
     return 0;
 }
 

@@ -1,0 +1,117 @@
+#include "KivLinkAddress.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+bool isHiddenCodePoint(uint c, bool controls = true)
+{
+    // Hangul fillers, the combining grapheme joiner and the variation
+    // selectors draw nothing, yet are letters or marks rather than formats.
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F)
+        || (c >= 0xE0100 && c <= 0xE01EF))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:     // bidi controls, zero-width characters, BOM, tags
+        return true;
+    case QChar::Other_Control:    // C0 and C1 controls
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return controls;
+    default:
+        return false;
+    }
+}
+
+QString codePointText(uint c)
+{
+    if (!QChar::requiresSurrogates(c))
+        return QString(QChar(c));
+    const QChar pair[2] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+    return QString(pair, 2);
+}
+
+bool holdsHidden(const QString &text, bool controls = true)
+{
+    const auto codePoints = text.toUcs4();
+    for (uint c : codePoints) {
+        if (isHiddenCodePoint(c, controls))
+            return true;
+    }
+    return false;
+}
+
+bool isAllowedMailField(const QString &key)
+{
+    static const char *const fields[] = {"to", "cc", "bcc", "subject", "body"};
+    for (const char *field : fields) {
+        if (key.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString mailtoForm(const QUrl &url)
+{
+    // The address part ends at a '?' even when it came percent-encoded: a mail
+    // program may decode before it splits.
+    QString addresses = url.path(QUrl::FullyDecoded);
+    const int question = addresses.indexOf(QLatin1Char('?'));
+    if (question >= 0)
+        addresses.truncate(question);
+    QStringList fields;
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        if (isAllowedMailField(item.first)) {
+            fields << item.first.toLower() + QLatin1Char('=')
+                    + QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+        }
+    }
+    QString result = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(addresses, "@,+"));
+    if (!fields.isEmpty())
+        result += QLatin1Char('?') + fields.join(QLatin1Char('&'));
+    return result;
+}
+
+} // namespace
+
+bool KivLinkAddress::hasHiddenCharacters(const QString &text)
+{
+    if (holdsHidden(text))
+        return true;
+    // Encoded line breaks are the text of a mail body, not a disguise.
+    const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+    if (holdsHidden(decoded, false))
+        return true;
+    // A host in its ASCII form ("xn--...") may stand for hidden characters too.
+    const QUrl url(text, QUrl::TolerantMode);
+    return holdsHidden(url.host(QUrl::FullyDecoded)) || holdsHidden(QUrl::fromAce(url.host().toLatin1()));
+}
+
+QString KivLinkAddress::displayForm(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    const auto codePoints = text.toUcs4();
+    for (uint c : codePoints) {
+        const QString character = codePointText(c);
+        if (isHiddenCodePoint(c))
+            shown += QString::fromLatin1(QUrl::toPercentEncoding(character));
+        else
+            shown += character;
+    }
+    return shown;
+}
+
+QString KivLinkAddress::openableForm(const QString &href)
+{
+    if (hasHiddenCharacters(href))
+        return QString();
+    const QString trimmed = href.trimmed();
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        return mailtoForm(url);
+    return href;
+}

@@ -1,0 +1,45 @@
+#ifndef KIVLINKADDRESS_H
+#define KIVLINKADDRESS_H
+
+#include <QString>
+
+/**
+ * What may be done with the address of a link that came from someone else.
+ *
+ * Bidirectional controls (U+202E turns "moc.elgoog" into "google.com") and
+ * invisible format characters make an address look like another one: such an
+ * address is never opened, and wherever it is shown it is shown escaped.
+ * A mailto address keeps only the fields a mail program fills in from it
+ * (to, cc, bcc, subject, body): fields such as "attach" make some mail
+ * programs attach a local file.
+ */
+class KivLinkAddress
+{
+public:
+    KivLinkAddress() = delete;
+
+    /**
+     * Whether @p text holds a bidirectional control, an invisible format
+     * character, a control character or another character that shows as
+     * nothing; or holds one of them but the control characters once
+     * percent-decoded (an encoded line break in a mail body is text).
+     */
+    static bool hasHiddenCharacters(const QString &text);
+
+    /**
+     * @p text with every character that hasHiddenCharacters() looks for
+     * written as its percent-encoded UTF-8 ("%E2%80%AE"), the way an address
+     * bar shows it; everything else as it stands.
+     */
+    static QString displayForm(const QString &text);
+
+    /**
+     * The address to hand to the URL helper for @p href, or an empty string
+     * when it must not be opened (hidden characters). A mailto address comes
+     * back with only its to, cc, bcc, subject and body fields (any letter
+     * case), every value percent-encoded, and without a fragment.
+     */
+    static QString openableForm(const QString &href);
+};
+
+#endif // KIVLINKADDRESS_H
