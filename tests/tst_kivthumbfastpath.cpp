@@ -144,6 +144,7 @@ private Q_SLOTS:
     void insertionStoresTheFullPicturesZoomScale();
     void insertedPictureIsDecodedOnce();
     void pastedPictureIsNotDecodedAgain();
+    void pastedPhotoThumbnailMatchesTheFullScale();
 
 private:
     QString save(const QImage &picture, const QString &fileName, const char *format, int quality = -1,
@@ -347,6 +348,28 @@ void tst_KivThumbFastPath::pastedPictureIsNotDecodedAgain()
     QVERIFY2(shown.red() > 200 && shown.green() < 60, qPrintable(shown.name()));
     QCOMPARE(QImageReader(files.first()).read().size(), red.size());
     qunsetenv("KIV_TEMP_DIR");
+}
+
+void tst_KivThumbFastPath::pastedPhotoThumbnailMatchesTheFullScale()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    qputenv("KIV_TEMP_DIR", temp.path().toUtf8());
+    PasteTarget target;
+    const QImage photo = photoLike(QSize(4000, 3000), false);
+    QMimeData source;
+    source.setImageData(photo);
+    target.insertFromMimeData(&source);
+    qunsetenv("KIV_TEMP_DIR");
+
+    auto *pasteDoc = qobject_cast<KivTextDocument *>(target.document());
+    QVERIFY(pasteDoc && pasteDoc->imageHandler());
+    const QTextImageFormat format = pasteDoc->firstBlock().begin().fragment().charFormat().toImageFormat();
+    const QImage thumbnail = pasteDoc->imageHandler()->thumbnailImage(pasteDoc, format);
+    const QImage expected = photo.scaled(QSize(64, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(thumbnail.size(), expected.size());
+    const double quality = psnr(thumbnail, expected);
+    QVERIFY2(quality > 35.0, QByteArray::number(quality).constData());
 }
 
 QTEST_MAIN(tst_KivThumbFastPath)

@@ -172,8 +172,16 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
     if (!dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject))
         || picture.isNull() || name.isEmpty() || KivPictureReader::isRemoteName(name))
         return;
-    const QImage thumbnail = picture.scaled(scaledToFit(picture.size(), MaxThumbSide), Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation);
+    const QSize target = scaledToFit(picture.size(), MaxThumbSide);
+    // A smooth scale reads every pixel of the picture, a twelve-megapixel photo
+    // costing about a seventh of its JPEG encode: a large picture is sampled down
+    // to eight times the thumbnail first, which the smooth scale then averages.
+    constexpr int SampleFactor = 8;
+    QImage source = picture;
+    const QSize sampled = target * SampleFactor;
+    if (!target.isEmpty() && sampled.width() * 2 < picture.width() && sampled.height() * 2 < picture.height())
+        source = picture.scaled(sampled, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage thumbnail = source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // An empty thumbnail is left to the fetch, which measures it 0 x 0 itself.
     if (!thumbnail.isNull())
         doc->addResource(QTextDocument::ImageResource, QUrl(thumbnailName(doc, name), QUrl::TolerantMode), thumbnail);
