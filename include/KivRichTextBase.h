@@ -48,6 +48,15 @@ public:
      */
     bool verticalScrollInBottom(int tolerance);
 
+    /**
+     * The memory, in bytes, that the document may keep for the pictures and
+     * style sheets its HTML names (backgrounds, linked style sheets); beyond it
+     * further ones are not loaded. Thumbnails do not count. Default 256 MB.
+     */
+    qint64 resourceMemoryBudget() const;
+    /** Sets resourceMemoryBudget(); 0 or less puts the default back. */
+    void setResourceMemoryBudget(qint64 bytes);
+
 protected:
     /**
      * The document position of the character exactly under @p pt, a point in
@@ -88,8 +97,9 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
 
     /**
-     * Pastes @p source at the text cursor: MessageEditMimeType as rich text, else
-     * an image saved to a private JPEG file, else HTML or text as plain text;
+     * Pastes @p source at the text cursor: MessageEditMimeType as rich text (an
+     * image in it only when it names a local picture), else an image within the
+     * pixel limit saved to a private JPEG file, else HTML or text as plain text;
      * object replacement characters are dropped. A read-only widget ignores it.
      */
     void insertFromMimeData(const QMimeData *source) override;

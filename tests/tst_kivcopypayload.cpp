@@ -84,23 +84,27 @@ void tst_KivCopyPayload::sameFormsAsTheStandardPlusOurs()
     const std::unique_ptr<QMimeData> ours(view->payload());
     QVERIFY(standard->hasHtml());
 
+    // All but the OpenDocument form, whose writer loads every image name.
+    const QString openDocument = QStringLiteral("application/vnd.oasis.opendocument.text");
+    QVERIFY(standard->hasFormat(openDocument));
     QStringList expected = standard->formats();
+    expected.removeAll(openDocument);
     expected << MessageEdit;
     QCOMPARE(ours->formats(), expected);
     QVERIFY(ours->hasFormat(MessageEdit));
+    QVERIFY(!ours->hasFormat(openDocument));
     QVERIFY(ours->hasHtml());
     QVERIFY(ours->hasText());
-    for (const QString &format : standard->formats())
+    for (const QString &format : expected.mid(0, expected.size() - 1))
         QCOMPARE(ours->data(format), standard->data(format));
     QCOMPARE(ours->html(), standard->html());
     QCOMPARE(ours->text(), standard->text());
     const QByteArray internal = view->withoutStyles(standard->html()).toUtf8();
     QCOMPARE(ours->data(MessageEdit), internal);
     QVERIFY(!QString::fromUtf8(internal).contains(QLatin1String("style=\"")));
-    // Read a second time, the same; the forms are listed as the standard object
-    // lists them once it has made them.
+    // Read a second time, the same; the forms are listed as before they were made.
     QCOMPARE(ours->data(MessageEdit), internal);
-    QCOMPARE(ours->formats(), standard->formats() << MessageEdit);
+    QCOMPARE(ours->formats(), expected);
 }
 
 void tst_KivCopyPayload::emptySelectionAddsNothing()

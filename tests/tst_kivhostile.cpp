@@ -30,13 +30,16 @@
 #include "ObjBase.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
-#include "objects/KivPictureReader.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 #include "registry/KivComponentRegistry.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <memory>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +68,9 @@ class HostileBrowser : public KivRichTextBrowserView
     Q_OBJECT
 public:
     using KivRichTextBrowserView::KivRichTextBrowserView;
+    using KivRichTextBase::createMimeDataFromSelection;
     using KivRichTextBase::insertFromMimeData;
+    KivTextDocument *ownDocument() const { return textDocument; }
 };
 
 QImage placeholder()
@@ -110,32 +115,101 @@ QByteArray chunk(const char *type, const QByteArray &data)
     return bigEndian(quint32(data.size())) + body + bigEndian(crc(body));
 }
 
-// A complete, valid PNG of width x height black RGB pixels: a few MB on disk
-// for a picture of gigabytes once decoded.
-QByteArray blackPng(quint32 width, quint32 height)
+// A complete, valid PNG of width x height black pixels: a few MB on disk for a
+// picture of gigabytes once decoded. Colour type 2 is RGB, 6 RGBA.
+QByteArray blackPng(quint32 width, quint32 height, int bitDepth = 8, int colorType = 2, bool interlaced = false)
 {
-    // 8 bits per sample, RGB, deflate, no filter method, no interlace.
-    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray header = bigEndian(width) + bigEndian(height) + char(bitDepth) + char(colorType) + '\0'
+        + '\0' + char(interlaced ? 1 : 0);
+    const quint64 bitsPerPixel = quint64(bitDepth) * (colorType == 6 ? 4 : 3);
+    // Every row is a filter byte and its samples; interlaced pictures have the
+    // rows of Adam7's seven passes.
+    auto rowsBytes = [bitsPerPixel](quint64 w, quint64 h) { return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0; };
+    quint64 total = 0;
+    if (interlaced) {
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto &pass : passes) {
+            const quint64 w = width > quint32(pass[0]) ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+            const quint64 h = height > quint32(pass[1]) ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+            total += rowsBytes(w, h);
+        }
+    } else {
+        total = rowsBytes(width, height);
+    }
 
     QByteArray compressed;
     z_stream z = {};
-    deflateInit(&z, 1);
-    const QByteArray row(int(1 + 3 * width), '\0');
+    deflateInit(&z, 9);
+    const QByteArray zeros(1 << 20, '\0');
     char buffer[1 << 16];
-    for (quint32 y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
-        z.avail_in = last ? 0 : uInt(row.size());
+    for (quint64 left = total;;) {
+        const uInt piece = uInt(qMin<quint64>(left, quint64(zeros.size())));
+        left -= piece;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = piece;
         do {
             z.next_out = reinterpret_cast<Bytef *>(buffer);
             z.avail_out = sizeof buffer;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
             compressed.append(buffer, int(sizeof buffer - z.avail_out));
         } while (z.avail_out == 0);
+        if (left == 0)
+            break;
     }
     deflateEnd(&z);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed)
         + chunk("IEND", QByteArray());
+}
+
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+// An icon file (type 1) or cursor file (type 2) of one entry whose directory
+// declares width x height (0 for 256) around the picture bytes.
+QByteArray iconFile(int type, int width, int height, const QByteArray &picture)
+{
+    return littleEndian(0, 2) + littleEndian(quint32(type), 2) + littleEndian(1, 2) + char(width) + char(height)
+        + char(0) + char(0) + littleEndian(1, 2) + littleEndian(32, 2) + littleEndian(quint32(picture.size()), 4)
+        + littleEndian(6 + 16, 4) + picture;
+}
+
+// A baseline JPEG of 8 x 8 pixels whose frame header says width x height:
+// libjpeg decodes the whole declared picture and greys what is missing.
+// The BMP picture of an icon entry: its header (twice the height, for the
+// mask), then its pixels when they are given.
+QByteArray bmpEntry(qint32 width, qint32 height, const QByteArray &pixels = QByteArray())
+{
+    return littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height) * 2, 4)
+        + littleEndian(1, 2) + littleEndian(32, 2) + QByteArray(24, '\0') + pixels;
+}
+
+QByteArray headerOnlyJpeg(int width, int height)
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "JPG");
+    const int frame = jpeg.indexOf("\xff\xc0");
+    if (frame < 0)
+        return QByteArray();
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg;
+}
+
+QString dataUrl(const char *mimeType, const QByteArray &bytes)
+{
+    return QStringLiteral("data:%1;base64,%2").arg(QLatin1String(mimeType), QString::fromLatin1(bytes.toBase64()));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -177,7 +251,70 @@ private:
     std::thread m_thread;
 };
 
+
+// Another process's move, made at the moment a name is opened: the name that
+// was checked as a picture is a FIFO by then. Records whether a FIFO is ever
+// opened so that the open would block (and lets it go on without blocking).
+struct FlipAtOpen
+{
+    static std::atomic<bool> watching;
+    static std::atomic<bool> flipped;
+    static std::atomic<bool> blockingFifoOpen;
+    static QByteArray target;
+    static QByteArray fifo;
+};
+std::atomic<bool> FlipAtOpen::watching{false};
+std::atomic<bool> FlipAtOpen::flipped{false};
+std::atomic<bool> FlipAtOpen::blockingFifoOpen{false};
+QByteArray FlipAtOpen::target;
+QByteArray FlipAtOpen::fifo;
+
+using OpenFunction = int (*)(const char *, int, ...);
+
+int flipAndOpen(OpenFunction real, const char *path, int flags, mode_t mode)
+{
+    if (FlipAtOpen::watching && path) {
+        if (!FlipAtOpen::flipped && FlipAtOpen::target == path) {
+            FlipAtOpen::flipped = ::rename(FlipAtOpen::fifo.constData(), path) == 0;
+        }
+        struct stat st;
+        if (!(flags & O_NONBLOCK) && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
+            FlipAtOpen::blockingFifoOpen = true;
+            flags |= O_NONBLOCK;
+        }
+    }
+    return real(path, flags, mode);
+}
+
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : mode_t(0);
+}
+
 } // namespace
+
+extern "C" int kivInterposedOpen(const char *path, int flags, ...) __asm__("open");
+extern "C" int kivInterposedOpen64(const char *path, int flags, ...) __asm__("open64");
+
+extern "C" int kivInterposedOpen(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+    return flipAndOpen(real, path, flags, mode);
+}
+
+extern "C" int kivInterposedOpen64(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open64"));
+    return flipAndOpen(real, path, flags, mode);
+}
 
 class tst_KivHostile : public QObject
 {
@@ -193,6 +330,18 @@ private Q_SLOTS:
     void hugePictureRefusedFromHeader_data();
     void hugePictureRefusedFromHeader();
 
+    void iconContainersMeasureEveryPicture_data();
+    void iconContainersMeasureEveryPicture();
+    void iconBmpEntriesMeasured_data();
+    void iconBmpEntriesMeasured();
+    void wholeDecodesCountInBytes_data();
+    void wholeDecodesCountInBytes();
+    void resourceBudgetPerDocument_data();
+    void resourceBudgetPerDocument();
+    void resourceBudgetIsSettable();
+    void oversizedClipboardImage_data();
+    void oversizedClipboardImage();
+
     void gifScreenCountsForTheLimit_data();
     void gifScreenCountsForTheLimit();
     void networkImageNames_data();
@@ -204,6 +353,12 @@ private Q_SLOTS:
     void nonRasterContentNotDecoded();
     void specialFilesAsImageNames_data();
     void specialFilesAsImageNames();
+    void styleSheetsFromSpecialPlaces_data();
+    void styleSheetsFromSpecialPlaces();
+    void pastedImageNamesChecked_data();
+    void pastedImageNamesChecked();
+    void flippedToFifoAtOpen_data();
+    void flippedToFifoAtOpen();
     void linkClicks_data();
     void linkClicks();
     void loadErrorBoxIsPlainText();
@@ -215,6 +370,8 @@ private Q_SLOTS:
     void styleRemovalLeavesNoAttribute_data();
     void styleRemovalLeavesNoAttribute();
     void manyImagePastes();
+    void privateFolderChecks_data();
+    void privateFolderChecks();
 
 private:
     QImage thumbnail(const QString &name);
@@ -266,7 +423,7 @@ void tst_KivHostile::cleanup()
 {
     delete view;
     view = nullptr;
-    KivPictureReader::setMaxPixels(0);
+    KivUntrustedPicturePolicy::setMaxPixels(0);
 }
 
 QImage tst_KivHostile::thumbnail(const QString &name)
@@ -295,8 +452,11 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
         QVERIFY(writeFile(path, blackPng(20000, 20000)));
     QVERIFY(QFileInfo(path).size() < 16 * 1024 * 1024);
     QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
-    QCOMPARE(KivPictureReader::maxPixels(), KivPictureReader::DefaultMaxPixels);
-    KivPictureReader::setMaxPixels(limit);
+    QCOMPARE(KivUntrustedPicturePolicy::maxPixels(), KivUntrustedPicturePolicy::DefaultMaxPixels);
+    KivUntrustedPicturePolicy::setMaxPixels(limit);
+    // The whole decode of the resource must fit the document's budget too.
+    if (!refused)
+        view->ownDocument()->setResourceBudget(qint64(4) << 30);
 
     resetPeakMemory();
     const qint64 before = peakMemory();
@@ -321,6 +481,256 @@ void tst_KivHostile::hugePictureRefusedFromHeader()
         QVERIFY(resource.isValid());
         QVERIFY2(grown > 1024 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     }
+}
+
+void tst_KivHostile::iconContainersMeasureEveryPicture_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("an icon saying 1 x 1 around a 20000 x 20000 PNG") << 1 << 20000 << true;
+    QTest::newRow("a cursor saying 1 x 1 around a 20000 x 20000 PNG") << 2 << 20000 << true;
+    QTest::newRow("an icon saying 1 x 1 around a 48 x 48 PNG is shown") << 1 << 48 << false;
+}
+
+void tst_KivHostile::iconContainersMeasureEveryPicture()
+{
+    QFETCH(int, type);
+    QFETCH(int, side);
+    QFETCH(bool, refused);
+    const QByteArray icon = iconFile(type, 1, 1, blackPng(quint32(side), quint32(side)));
+    QVERIFY(icon.size() < 2 * 1024 * 1024);
+    const QString path = temp.filePath(type == 1 ? QStringLiteral("picture.ico") : QStringLiteral("picture.cur"));
+    QVERIFY(writeFile(path, icon));
+    // Qt's reader answers with the directory's size.
+    QCOMPARE(QImageReader(path).size(), QSize(1, 1));
+    const QUrl background(dataUrl("image/x-icon", icon));
+
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (before < 0)
+        QSKIP("no peak memory figure from /proc on this system");
+    const QImage thumb = thumbnail(path);
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    const QVariant resource = view->document()->resource(QTextDocument::ImageResource, background);
+    const qint64 grown = peakMemory() - before;
+
+    QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    if (refused) {
+        QCOMPARE(thumb, placeholder());
+        QVERIFY(imageNames(view->document()).isEmpty());
+        QVERIFY(!resource.isValid());
+    } else {
+        QCOMPARE(thumb.size(), QSize(side, side));
+        QCOMPARE(imageNames(view->document()), QStringList(path));
+        QVERIFY(resource.isValid());
+    }
+}
+
+void tst_KivHostile::iconBmpEntriesMeasured_data()
+{
+    QTest::addColumn<QByteArray>("icon");
+    QTest::addColumn<bool>("refused");
+    // A directory size of 0 stands for 256: the reader takes the BMP header's then.
+    QTest::newRow("a BMP entry of 30000 x 30000 behind a directory of 0 x 0")
+        << iconFile(1, 0, 0, bmpEntry(30000, 30000)) << true;
+    QTest::newRow("a BMP entry of 2147483647 x 1073741823")
+        << iconFile(1, 0, 0, bmpEntry(0x7fffffff, 0x3fffffff)) << true;
+    QTest::newRow("a BMP entry of 8 x 8 with its pixels and mask is shown")
+        << iconFile(1, 8, 8, bmpEntry(8, 8, QByteArray(8 * 8 * 4 + 8 * 4, '\x7f'))) << false;
+}
+
+void tst_KivHostile::iconBmpEntriesMeasured()
+{
+    QFETCH(QByteArray, icon);
+    QFETCH(bool, refused);
+    QCOMPARE(KivUntrustedPicturePolicy::readData(icon).isNull(), refused);
+    view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("entry.ico")), icon);
+    QCOMPARE(thumbnail(QStringLiteral("entry.ico")) == placeholder(), refused);
+}
+
+void tst_KivHostile::wholeDecodesCountInBytes_data()
+{
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<bool>("refused");
+    // 99.99 megapixels, under the pixel limit, each.
+    QTest::newRow("a 10000 x 9999 RGBA PNG of 16 bits a sample") << 16 << false << true;
+    QTest::newRow("a 10000 x 9999 RGBA PNG, interlaced") << 8 << true << true;
+    QTest::newRow("a 10000 x 9999 RGBA PNG of 8 bits, not interlaced, is reduced while decoded") << 8 << false
+                                                                                                  << false;
+}
+
+void tst_KivHostile::wholeDecodesCountInBytes()
+{
+    QFETCH(int, bitDepth);
+    QFETCH(bool, interlaced);
+    QFETCH(bool, refused);
+    const QString path = temp.filePath(QStringLiteral("deep-%1-%2.png").arg(bitDepth).arg(interlaced));
+    QVERIFY(writeFile(path, blackPng(10000, 9999, bitDepth, 6, interlaced)));
+    QCOMPARE(QImageReader(path).size(), QSize(10000, 9999));
+
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (before < 0)
+        QSKIP("no peak memory figure from /proc on this system");
+    const QImage thumb = thumbnail(path);
+    QTextCursor cursor(view->document());
+    view->ownDocument()->insertImageThumb(&cursor, path);
+    const qint64 grown = peakMemory() - before;
+
+    QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    if (refused) {
+        QCOMPARE(thumb, placeholder());
+        QVERIFY(imageNames(view->document()).isEmpty());
+    } else {
+        QCOMPARE(thumb.size(), QSize(64, 64));
+        QCOMPARE(imageNames(view->document()), QStringList(path));
+    }
+    QFile::remove(path);
+}
+
+void tst_KivHostile::resourceBudgetPerDocument_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set in the history") << QStringLiteral("browser");
+    QTest::newRow("set in the compose view") << QStringLiteral("set");
+    QTest::newRow("pasted as the internal type") << QStringLiteral("internal");
+    QTest::newRow("pasted as HTML from another program") << QStringLiteral("html");
+}
+
+void tst_KivHostile::resourceBudgetPerDocument()
+{
+    QFETCH(QString, how);
+    // Eight header-only JPEGs of 10000 x 9999 (400 MB each once decoded) in 7 KB of HTML.
+    const QByteArray jpeg = headerOnlyJpeg(10000, 9999);
+    QBuffer probe(const_cast<QByteArray *>(&jpeg));
+    QCOMPARE(QImageReader(&probe).size(), QSize(10000, 9999));
+    QString html;
+    for (int i = 0; i < 8; ++i) {
+        // Distinct bytes after the end marker make eight resources of one picture.
+        html += QStringLiteral("<p style=\"background-image:url(%1)\">line %2</p>")
+                    .arg(dataUrl("image/jpeg", jpeg + QByteArray(i + 1, '\0')))
+                    .arg(i);
+    }
+    QVERIFY(html.size() < 12 * 1024);
+
+    HostileBrowser browser;
+    browser.resize(400, 300);
+    KivTextDocument *doc = how == QLatin1String("browser") ? browser.ownDocument() : view->ownDocument();
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (before < 0)
+        QSKIP("no peak memory figure from /proc on this system");
+    if (how == QLatin1String("browser")) {
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        browser.setHtml(html);
+        browser.grab();
+    } else if (how == QLatin1String("set")) {
+        view->setHtml(html);
+    } else {
+        QMimeData mime;
+        if (how == QLatin1String("internal"))
+            mime.setData(InternalType, html.toUtf8());
+        else
+            mime.setHtml(html);
+        view->insertFromMimeData(&mime);
+    }
+    view->grab();
+    const qint64 grown = peakMemory() - before;
+
+    QVERIFY(doc->toPlainText().contains(QStringLiteral("line 7")));
+    QVERIFY(doc->keptResourceBytes() <= doc->resourceBudget());
+    QCOMPARE(doc->resourceBudget(), KivDocumentResources::DefaultBudget);
+    // None of them fits the budget, so none is decoded.
+    QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+}
+
+void tst_KivHostile::resourceBudgetIsSettable()
+{
+    // Five 300 x 300 backgrounds of 360 KB each once decoded, under a budget of 1 MB.
+    QString html;
+    for (int i = 0; i < 5; ++i) {
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 60, 255, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        html += QStringLiteral("<p style=\"background-image:url(%1)\">line %2</p>").arg(dataUrl("image/png", png)).arg(i);
+    }
+    auto textures = [this] {
+        int count = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.begin().atEnd() && block.begin().fragment().charFormat().background().style() == Qt::TexturePattern)
+                ++count;
+        }
+        return count;
+    };
+    QCOMPARE(view->resourceMemoryBudget(), KivDocumentResources::DefaultBudget);
+    view->setResourceMemoryBudget(1024 * 1024);
+    QCOMPARE(view->resourceMemoryBudget(), qint64(1024 * 1024));
+
+    view->setHtml(html);
+    QCOMPARE(textures(), 2);
+    QCOMPARE(view->ownDocument()->keptResourceBytes(), qint64(2 * 300 * 300 * 4));
+    // What the cleared content named goes with it.
+    view->clear();
+    QCOMPARE(view->ownDocument()->keptResourceBytes(), qint64(0));
+    view->setHtml(html);
+    QCOMPARE(textures(), 2);
+    // A foreign paste that becomes plain text keeps nothing.
+    view->clear();
+    QMimeData mime;
+    mime.setHtml(html);
+    view->insertFromMimeData(&mime);
+    QVERIFY(view->toPlainText().contains(QStringLiteral("line 4")));
+    QCOMPARE(view->ownDocument()->keptResourceBytes(), qint64(0));
+    view->setResourceMemoryBudget(0);
+    QCOMPARE(view->resourceMemoryBudget(), KivDocumentResources::DefaultBudget);
+}
+
+void tst_KivHostile::oversizedClipboardImage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("inserted");
+    QTest::newRow("12000 x 9000 (108 megapixels) over the default limit") << QSize(12000, 9000) << qint64(0)
+                                                                           << false;
+    QTest::newRow("2000 x 2000 over a limit of 1 megapixel") << QSize(2000, 2000) << qint64(1000000) << false;
+    QTest::newRow("2000 x 2000 within the default limit") << QSize(2000, 2000) << qint64(0) << true;
+}
+
+void tst_KivHostile::oversizedClipboardImage()
+{
+    QFETCH(QSize, size);
+    QFETCH(qint64, limit);
+    QFETCH(bool, inserted);
+    KivUntrustedPicturePolicy::setMaxPixels(limit);
+    const QDir folder(temp.filePath(QStringLiteral("root/ChatEdit")));
+    const int filesBefore = folder.entryList(QDir::Files).size();
+    // One bit a pixel: 13 MB for 108 megapixels, which the JPEG writer would
+    // turn into 32 bits a pixel before encoding.
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    QMimeData mime;
+    mime.setImageData(image);
+
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (before < 0)
+        QSKIP("no peak memory figure from /proc on this system");
+    view->insertFromMimeData(&mime);
+    const qint64 grown = peakMemory() - before;
+
+    QCOMPARE(imageNames(view->document()).size(), inserted ? 1 : 0);
+    QCOMPARE(folder.entryList(QDir::Files).size(), filesBefore + (inserted ? 1 : 0));
+    if (!inserted)
+        QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    for (const QString &name : imageNames(view->document()))
+        QFile::remove(name);
 }
 
 void tst_KivHostile::gifScreenCountsForTheLimit_data()
@@ -354,9 +764,9 @@ void tst_KivHostile::gifScreenCountsForTheLimit()
     gif += QByteArray::fromHex("800000000000ffffff21f90401000000002c00000000010001000002024401003b");
     QBuffer buffer(&gif);
     QCOMPARE(QImageReader(&buffer).size(), reported);
-    KivPictureReader::setMaxPixels(limit);
+    KivUntrustedPicturePolicy::setMaxPixels(limit);
 
-    QCOMPARE(KivPictureReader::readData(gif).isNull(), refused);
+    QCOMPARE(KivUntrustedPicturePolicy::readData(gif).isNull(), refused);
     view->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("screen.gif")), gif);
     if (refused)
         QCOMPARE(thumbnail(QStringLiteral("screen.gif")), placeholder());
@@ -391,7 +801,7 @@ void tst_KivHostile::networkImageNames()
     QTextCursor cursor(doc);
     doc->insertImageThumb(&cursor, name);
     QVERIFY(imageNames(doc).isEmpty());
-    QCOMPARE(KivPictureReader::readFile(name), QImage());
+    QCOMPARE(KivUntrustedPicturePolicy::readFile(name), QImage());
     QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(name, QUrl::TolerantMode)).isValid());
     // Not even a test for existence: no file name reached Qt's file system.
     QCOMPARE(recorder->fileRequests(), QStringList());
@@ -581,6 +991,228 @@ void tst_KivHostile::specialFilesAsImageNames()
     }
     if (resourceRefused)
         QVERIFY(!resource.isValid());
+}
+
+void tst_KivHostile::styleSheetsFromSpecialPlaces_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("applied");
+    const struct {
+        const char *kind;
+        const char *name;
+        bool applied;
+    } sheets[] = {
+        {"pagemap", "/proc/self/pagemap", false},
+        {"sys", "a file under /sys", false},
+        {"zero", "/dev/zero", false},
+        {"fifo", "a FIFO", false},
+        {"oversized", "a 2 MB sheet", false},
+        {"small", "a 1 KB sheet", true},
+    };
+    for (const auto &sheet : sheets) {
+        for (const char *spelling : {"link", "import"}) {
+            for (const char *how : {"set", "internal"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 by %2, %3").arg(QLatin1String(sheet.name),
+                                                                            QLatin1String(spelling),
+                                                                            QLatin1String(how))))
+                    << QString::fromLatin1(sheet.kind) << QString::fromLatin1(spelling) << QString::fromLatin1(how)
+                    << sheet.applied;
+            }
+        }
+    }
+}
+
+void tst_KivHostile::styleSheetsFromSpecialPlaces()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, spelling);
+    QFETCH(QString, how);
+    QFETCH(bool, applied);
+    const QByteArray rule = "p { color: #ff0000 }\n";
+    QString path;
+    if (kind == QLatin1String("pagemap")) {
+        path = QStringLiteral("/proc/self/pagemap");
+    } else if (kind == QLatin1String("sys")) {
+        for (const char *candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
+                                      "/sys/kernel/uevent_seqnum"}) {
+            if (QFileInfo(QLatin1String(candidate)).isFile())
+                path = QLatin1String(candidate);
+        }
+        if (path.isEmpty())
+            QSKIP("no readable file under /sys here");
+    } else if (kind == QLatin1String("zero")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("fifo")) {
+        path = temp.filePath(QStringLiteral("fifo"));
+        QVERIFY(QFileInfo::exists(path) || ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        path = temp.filePath(kind + QLatin1String(".css"));
+        QByteArray sheet = rule;
+        if (kind == QLatin1String("oversized"))
+            sheet += "/*" + QByteArray(2 * 1024 * 1024, 'x') + "*/\n";
+        QVERIFY(writeFile(path, sheet));
+    }
+    const QString url = QUrl::fromLocalFile(path).toString();
+    const QString head = spelling == QLatin1String("link")
+        ? QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(url)
+        : QStringLiteral("<style>@import url(%1);</style>").arg(url);
+    const QString html = QStringLiteral("<html><head>%1</head><body><p>styled</p></body></html>").arg(head);
+
+    FifoWatch watch(QFile::encodeName(temp.filePath(QStringLiteral("fifo"))));
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    if (how == QLatin1String("set")) {
+        view->setHtml(html);
+    } else {
+        QMimeData mime;
+        mime.setData(InternalType, html.toUtf8());
+        view->insertFromMimeData(&mime);
+    }
+    view->grab();
+    const qint64 grown = peakMemory() - before;
+
+    QVERIFY2(!watch.wasOpened(), "the FIFO was opened for reading");
+    const QTextCharFormat format = view->document()->begin().begin().fragment().charFormat();
+    QCOMPARE(format.foreground().color() == QColor(Qt::red), applied);
+    QVERIFY(view->ownDocument()->keptResourceBytes() <= KivDocumentResources::MaxTextResourceBytes);
+    // Nothing kept, and nothing read when asked again.
+    if (!applied)
+        QVERIFY(!view->document()->resource(QTextDocument::StyleSheetResource, QUrl(url)).isValid());
+    if (before >= 0)
+        QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+}
+
+void tst_KivHostile::pastedImageNamesChecked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("/etc/shadow") << QStringLiteral("shadow") << false;
+    QTest::newRow("a private key") << QStringLiteral("key") << false;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("a missing file") << QStringLiteral("missing") << false;
+    QTest::newRow("a network name") << QStringLiteral("network") << false;
+    QTest::newRow("a PNG over the pixel limit") << QStringLiteral("huge") << false;
+    QTest::newRow("a readable picture is kept") << QStringLiteral("picture") << true;
+}
+
+void tst_KivHostile::pastedImageNamesChecked()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, kept);
+    QString name;
+    if (kind == QLatin1String("shadow")) {
+        name = QStringLiteral("/etc/shadow");
+    } else if (kind == QLatin1String("key")) {
+        name = temp.filePath(QStringLiteral("id_rsa"));
+        QVERIFY(writeFile(name, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"));
+    } else if (kind == QLatin1String("fifo")) {
+        name = temp.filePath(QStringLiteral("fifo"));
+        QVERIFY(QFileInfo::exists(name) || ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        name = temp.path();
+    } else if (kind == QLatin1String("missing")) {
+        name = temp.filePath(QStringLiteral("not-there.png"));
+    } else if (kind == QLatin1String("network")) {
+        name = QStringLiteral("//h/s/a.png");
+    } else if (kind == QLatin1String("huge")) {
+        name = temp.filePath(QStringLiteral("huge.png"));
+        if (!QFileInfo::exists(name))
+            QVERIFY(writeFile(name, blackPng(20000, 20000)));
+    } else {
+        name = temp.filePath(QStringLiteral("pasted-picture.png"));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(name));
+    }
+
+    // An invisible picture in a message of the history, selected with the rest,
+    // copied and pasted into the compose view.
+    HostileBrowser history;
+    history.setHtml(QStringLiteral("<p>hello <img src=\"%1\" width=\"0\" height=\"0\"> there</p>").arg(name.toHtmlEscaped()));
+    QCOMPARE(imageNames(history.document()), QStringList(name));
+    history.selectAll();
+    const std::unique_ptr<QMimeData> copied(history.createMimeDataFromSelection());
+    QVERIFY(copied->hasFormat(InternalType));
+
+    FifoWatch watch(QFile::encodeName(temp.filePath(QStringLiteral("fifo"))));
+    view->insertFromMimeData(copied.get());
+    view->grab();
+
+    QVERIFY2(!watch.wasOpened(), "the FIFO was opened for reading");
+    QCOMPARE(imageNames(view->document()), kept ? QStringList(name) : QStringList());
+    QVERIFY(view->toPlainText().startsWith(QStringLiteral("hello ")));
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral(" there")));
+    QCOMPARE(recorder->networkAccesses(), QStringList());
+    // One step to undo, as any paste.
+    view->document()->undo();
+    QCOMPARE(view->toPlainText(), QString());
+}
+
+void tst_KivHostile::flippedToFifoAtOpen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a thumbnail is fetched") << QStringLiteral("thumbnail");
+    QTest::newRow("a thumbnail is inserted") << QStringLiteral("insertion");
+    QTest::newRow("a picture resource is loaded") << QStringLiteral("resource");
+    QTest::newRow("a CSS background is loaded") << QStringLiteral("background");
+    QTest::newRow("a style sheet is loaded") << QStringLiteral("sheet");
+}
+
+void tst_KivHostile::flippedToFifoAtOpen()
+{
+    QFETCH(QString, how);
+    const bool sheet = how == QLatin1String("sheet");
+    const QString path = temp.filePath(sheet ? QStringLiteral("flip.css") : QStringLiteral("flip.png"));
+    const QString fifo = temp.filePath(QStringLiteral("flip.fifo"));
+    QFile::remove(path);
+    QFile::remove(fifo);
+    if (sheet) {
+        QVERIFY(writeFile(path, "p { color: #ff0000 }"));
+    } else {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(path));
+    }
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString url = QUrl::fromLocalFile(path).toString();
+
+    FlipAtOpen::target = QFile::encodeName(path);
+    FlipAtOpen::fifo = QFile::encodeName(fifo);
+    FlipAtOpen::flipped = false;
+    FlipAtOpen::blockingFifoOpen = false;
+    FlipAtOpen::watching = true;
+    QImage thumb;
+    QVariant resource;
+    if (how == QLatin1String("thumbnail")) {
+        thumb = thumbnail(path);
+    } else if (how == QLatin1String("insertion")) {
+        QTextCursor cursor(view->document());
+        view->ownDocument()->insertImageThumb(&cursor, path);
+    } else if (how == QLatin1String("resource")) {
+        resource = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
+    } else if (how == QLatin1String("background")) {
+        view->setHtml(QStringLiteral("<p style=\"background-image:url(%1)\">x</p>").arg(url));
+    } else {
+        view->setHtml(QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                                     "<body><p>x</p></body></html>")
+                          .arg(url));
+    }
+    FlipAtOpen::watching = false;
+
+    // The name was a picture (or a sheet) when it was checked, a FIFO when opened.
+    QVERIFY(FlipAtOpen::flipped);
+    QVERIFY2(!FlipAtOpen::blockingFifoOpen, "the FIFO was opened so that the open would wait for a writer");
+    QVERIFY(imageNames(view->document()).isEmpty());
+    QVERIFY(!resource.isValid());
+    if (how == QLatin1String("thumbnail"))
+        QCOMPARE(thumb, placeholder());
+    const QTextCharFormat format = view->document()->begin().begin().fragment().charFormat();
+    QVERIFY(format.background().style() != Qt::TexturePattern);
+    QVERIFY(format.foreground().color() != QColor(Qt::red));
+    QFile::remove(path);
 }
 
 void tst_KivHostile::linkClicks_data()
@@ -848,6 +1480,59 @@ void tst_KivHostile::manyImagePastes()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), Pastes + 2);
     view->clear();
     QDir(folder).removeRecursively();
+}
+
+void tst_KivHostile::privateFolderChecks_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the root is shared without the sticky bit") << QStringLiteral("shared") << false;
+    QTest::newRow("ChatEdit is a symbolic link to a folder of ours") << QStringLiteral("link") << false;
+    QTest::newRow("ChatEdit is open to others to read") << QStringLiteral("0755") << false;
+    QTest::newRow("the root is shared with the sticky bit") << QStringLiteral("sticky") << true;
+    QTest::newRow("the root and ChatEdit are ours alone") << QStringLiteral("private") << true;
+}
+
+void tst_KivHostile::privateFolderChecks()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, accepted);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString root = scratch.filePath(QStringLiteral("root"));
+    const QString folder = root + QLatin1String("/ChatEdit");
+    const QString ours = scratch.filePath(QStringLiteral("ours"));
+    QVERIFY(QDir().mkpath(root) && QDir().mkpath(ours));
+    auto mode = [](const QString &path, mode_t bits) { return ::chmod(QFile::encodeName(path).constData(), bits) == 0; };
+    QVERIFY(mode(ours, 0700));
+    if (setup == QLatin1String("link")) {
+        QVERIFY(mode(root, 0700));
+        QVERIFY(QFile::link(ours, folder));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(mode(folder, setup == QLatin1String("0755") ? 0755 : 0700));
+        const mode_t rootMode = setup == QLatin1String("shared") ? 0777 : setup == QLatin1String("sticky") ? 01777 : 0700;
+        QVERIFY(mode(root, rootMode));
+    }
+    const QByteArray saved = qgetenv("KIV_TEMP_DIR");
+    qputenv("KIV_TEMP_DIR", QFile::encodeName(root));
+
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QMimeData mime;
+    mime.setImageData(image);
+    view->insertFromMimeData(&mime);
+    qputenv("KIV_TEMP_DIR", saved);
+
+    const QStringList names = imageNames(view->document());
+    QCOMPARE(names.size(), accepted ? 1 : 0);
+    if (accepted)
+        QCOMPARE(QFileInfo(names.first()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    // Nothing written through the link, nor into a folder that was refused.
+    QCOMPARE(QDir(ours).entryList(QDir::Files).size(), 0);
+    if (!accepted && setup != QLatin1String("link"))
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
+    mode(root, 0700);
 }
 
 QTEST_MAIN(tst_KivHostile)

@@ -1,8 +1,6 @@
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
-#include <private/qabstractfileengine_p.h>
-#include <private/qfsfileengine_p.h>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -15,33 +13,40 @@
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace KivTest;
 
 namespace {
 
-// Counts how often a file is opened, whoever opens it.
-class OpenCounter : public QAbstractFileEngineHandler
+// Counts how often a file is opened, whoever opens it and however: the kernel
+// queues an event for each open, read here after the fact.
+class OpenCounter
 {
-    class Engine : public QFSFileEngine
-    {
-    public:
-        Engine(const QString &fileName, int *opened) : QFSFileEngine(fileName), opened(opened) {}
-        bool open(QIODevice::OpenMode mode) override
-        {
-            ++*opened;
-            return QFSFileEngine::open(mode);
-        }
-        int *opened;
-    };
-
 public:
-    explicit OpenCounter(const QString &path) : watched(path) {}
-    QAbstractFileEngine *create(const QString &fileName) const override
+    explicit OpenCounter(const QString &path)
+        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        return fileName == watched ? new Engine(fileName, &opened) : nullptr;
+        inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN);
     }
-    QString watched;
-    mutable int opened = 0;
+    ~OpenCounter() { ::close(fd); }
+    int opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                count += (event->mask & IN_OPEN) ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    const int fd;
+    int count = 0;
 };
 
 const QString PlaceholderPath = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png");
@@ -456,10 +461,10 @@ void tst_KivImageThumb::missIsReadOnceAndKeptOnlyAsThumbnail()
     QCOMPARE(objectBox(doc, 0).width, 64.0);
     // One file access in all: the standard resource loader, which would read the
     // picture a second time and keep it at full size, is not asked.
-    QCOMPARE(counter.opened, 1);
+    QCOMPARE(counter.opened(), 1);
     const QVariant held = doc->resource(QTextDocument::ImageResource, QUrl(path));
     QCOMPARE(held.value<QImage>().size(), QSize(64, 32));
-    QCOMPARE(counter.opened, 1);
+    QCOMPARE(counter.opened(), 1);
 
     // Other resources still load as usual.
     const QString background = makeImage(QStringLiteral("background.png"), QSize(8, 8), Qt::green);

@@ -134,13 +134,21 @@ bool makeFolderPath(const std::string &path)
     return makeFolder(path);
 }
 
-// The pictures written here are private: the folder must be ours alone to write.
+// The pictures written here are private: the folder must be ours alone, itself
+// and not through a link, and its parent must not let others replace it.
 bool isPrivateFolder(const std::string &path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    if (lstat(path.c_str(), &st) != 0)
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat up;
+    if (stat(parent.c_str(), &up) != 0)
+        return false;
+    return (up.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (up.st_mode & S_ISVTX) != 0;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbHandler.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
 
@@ -133,6 +134,16 @@ QTextFormat KivRichTextBase::formatFromPosition(int pos)
     return KivFragmentFormat::at(document(), pos);
 }
 
+qint64 KivRichTextBase::resourceMemoryBudget() const
+{
+    return textDocument->resourceBudget();
+}
+
+void KivRichTextBase::setResourceMemoryBudget(qint64 bytes)
+{
+    textDocument->setResourceBudget(bytes);
+}
+
 void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
 {
     // Without the left button QTextEdit only reports links when they are
@@ -199,10 +210,9 @@ bool KivRichTextBase::viewportEvent(QEvent *e)
 QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 {
     // The standard HTML keeps its styles for other applications; our own form
-    // drops them so that a paste takes on the formatting of the target. It is
-    // made from the HTML when first read, as QTextEdit makes its own forms.
-    return new KivSelectionMimeData(QTextEdit::createMimeDataFromSelection(), messageEditMimeType(),
-                                    &messageEditForm);
+    // drops them so that a paste takes on the formatting of the target. Each is
+    // made when first read, as QTextEdit makes its own forms.
+    return new KivSelectionMimeData(QTextDocumentFragment(textCursor()), messageEditMimeType(), &messageEditForm);
 }
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
@@ -226,21 +236,29 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
             insertTextInPieces(textCursor(), text);
         } else {
             // What insertHtml() does, with our document providing the resources;
-            // long unbroken runs get their break opportunities on the way.
+            // long unbroken runs get their break opportunities on the way, and
+            // image objects stay only for pictures a thumbnail could be made of.
             // The fragment's plain text has its no-break spaces turned into
             // blanks: the runs are looked for in a document of its own, which
             // loads nothing and is never laid out.
             QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, textDocument);
             QTextDocument scratch;
             QTextCursor(&scratch).insertFragment(fragment);
+            bool changed = KivTextDocument::dropUninsertablePictures(&scratch);
             if (KivLineBreaks::hasLongRun(scratch.toRawText())) {
                 KivLineBreaks::addBreaks(&scratch);
-                fragment = QTextDocumentFragment(&scratch);
+                changed = true;
             }
+            if (changed)
+                fragment = QTextDocumentFragment(&scratch);
             textCursor().insertFragment(fragment);
         }
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
+        // Refused before it is encoded, as a file of that size would be: the
+        // JPEG writer makes a 32-bit copy of the whole picture first.
+        if (qint64(image.width()) * image.height() > KivUntrustedPicturePolicy::maxPixels())
+            return;
         // The file stays on disk after the object (the document names it) and is
         // complete before its name goes in; when it could not be written nothing
         // is inserted, rather than an object that names no picture.
@@ -252,13 +270,12 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         KivImageThumbHandler::cacheThumbnail(textDocument, file.fileName(), file.writtenImage());
         textCursor().insertImage(file.fileName());
     } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
-        // Our document provides the resources the HTML names (style sheets,
-        // backgrounds), so that its loading rules apply: nothing from another host.
+        // Parsed with our document as the provider of what the HTML names, which
+        // loads nothing for it: only its text goes in.
         const QString html = source->hasHtml() ? source->html()
                                                : QString::fromUtf8(source->data(qtRichTextMimeType()));
-        QString text = KivHtmlNesting::isTooLarge(html)
-            ? KivHtmlNesting::plainText(html)
-            : QTextDocumentFragment::fromHtml(html, textDocument).toPlainText();
+        QString text = KivHtmlNesting::isTooLarge(html) ? KivHtmlNesting::plainText(html)
+                                                        : textDocument->plainTextOfHtml(html);
         removeObjectReplacementChar(text);
         insertTextInPieces(textCursor(), text);
     } else if (source->hasText()) {

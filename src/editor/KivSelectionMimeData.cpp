@@ -1,7 +1,22 @@
 #include "KivSelectionMimeData.h"
 
-KivSelectionMimeData::KivSelectionMimeData(QMimeData *standard, const QString &mimeType, Derive derive)
-    : standard(standard)
+namespace {
+
+QString htmlType()
+{
+    return QStringLiteral("text/html");
+}
+
+QString textType()
+{
+    return QStringLiteral("text/plain");
+}
+
+} // namespace
+
+KivSelectionMimeData::KivSelectionMimeData(const QTextDocumentFragment &selection, const QString &mimeType,
+                                           Derive derive)
+    : selection(selection)
     , derivedType(mimeType)
     , derive(derive)
 {
@@ -11,15 +26,14 @@ KivSelectionMimeData::~KivSelectionMimeData() = default;
 
 QStringList KivSelectionMimeData::formats() const
 {
-    QStringList list = standard->formats();
+    QStringList list;
+    if (!selection.isEmpty())
+        list << textType() << htmlType() << derivedType;
     // Forms a receiver set on this object itself come after the copied ones.
     for (const QString &own : QMimeData::formats()) {
         if (!list.contains(own))
             list << own;
     }
-    // The standard payload has HTML for every selection that is not empty.
-    if (!list.contains(derivedType) && standard->hasHtml())
-        list << derivedType;
     return list;
 }
 
@@ -28,21 +42,28 @@ bool KivSelectionMimeData::hasFormat(const QString &mimeType) const
     return formats().contains(mimeType);
 }
 
+QByteArray KivSelectionMimeData::selectionHtml() const
+{
+    // Made once; later reads find it among the object's own forms.
+    if (!QMimeData::formats().contains(htmlType()))
+        const_cast<KivSelectionMimeData *>(this)->setData(htmlType(), selection.toHtml("utf-8").toUtf8());
+    return QMimeData::data(htmlType());
+}
+
 QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, QVariant::Type type) const
 {
     if (QMimeData::formats().contains(mimeType))
         return QMimeData::retrieveData(mimeType, type);
-    if (mimeType == derivedType && standard->hasHtml()) {
-        const QByteArray bytes = derive(standard->html());
-        // Made once; later reads find it among the object's own forms.
+    if (selection.isEmpty())
+        return QVariant();
+    if (mimeType == htmlType())
+        return selectionHtml();
+    if (mimeType == derivedType) {
+        const QByteArray bytes = derive(QString::fromUtf8(selectionHtml()));
         const_cast<KivSelectionMimeData *>(this)->setData(derivedType, bytes);
         return bytes;
     }
-    // The standard object keeps its forms as bytes (text as its string); the
-    // conversion to what the caller asked for is QMimeData's, as for the original.
-    if (!standard->hasFormat(mimeType))
-        return QVariant();
-    if (mimeType == QLatin1String("text/plain"))
-        return standard->text();
-    return standard->data(mimeType);
+    if (mimeType == textType())
+        return selection.toPlainText();
+    return QVariant();
 }

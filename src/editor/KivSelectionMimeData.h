@@ -2,14 +2,17 @@
 #define KIVSELECTIONMIMEDATA_H
 
 #include <QMimeData>
-
-#include <memory>
+#include <QTextDocumentFragment>
 
 /**
- * A copy payload: the standard forms of a selection, as QTextEdit makes them,
- * plus one form derived from their HTML. Like the standard forms, the derived
- * one is made when it is first read, not when the selection is copied: a copy of
- * a long history costs nothing until something is pasted.
+ * A copy payload: the selection as plain text and HTML, as QTextEdit makes
+ * them, plus one form derived from its HTML. Like QTextEdit's forms, each is
+ * made when it is first read, not when the selection is copied: a copy of a
+ * long history costs nothing until something is pasted.
+ *
+ * QTextEdit's OpenDocument form is not offered: its writer loads the picture
+ * of every image name in the selection by that name, which in text from
+ * strangers may be a FIFO, a share on another host or a private file.
  */
 class KivSelectionMimeData : public QMimeData
 {
@@ -18,8 +21,8 @@ class KivSelectionMimeData : public QMimeData
 public:
     using Derive = QByteArray (*)(const QString &html);
 
-    /** Takes ownership of @p standard; @p derive makes the @p mimeType form from its HTML. */
-    KivSelectionMimeData(QMimeData *standard, const QString &mimeType, Derive derive);
+    /** Holds @p selection; @p derive makes the @p mimeType form from its HTML. */
+    KivSelectionMimeData(const QTextDocumentFragment &selection, const QString &mimeType, Derive derive);
     ~KivSelectionMimeData() override;
 
     QStringList formats() const override;
@@ -29,7 +32,9 @@ protected:
     QVariant retrieveData(const QString &mimeType, QVariant::Type type) const override;
 
 private:
-    std::unique_ptr<QMimeData> standard;
+    QByteArray selectionHtml() const;
+
+    const QTextDocumentFragment selection;
     const QString derivedType;
     const Derive derive;
 };

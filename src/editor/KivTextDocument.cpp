@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QHash>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QVector>
 
 #include "editor/KivDocumentLayout.h"
 #include "editor/KivOleHostGuard.h"
@@ -20,9 +21,9 @@
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
-#include "objects/KivPictureReader.h"
 #include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 #include "StyleStrings.h"
 
@@ -49,27 +50,6 @@ QString localFileOf(const QUrl &name, const QString &documentUrl)
         }
     }
     return resourceUrl.toLocalFile();
-}
-
-// The payload of a data: URL, decoded as QTextDocument decodes it.
-bool dataUrlPayload(const QUrl &url, QByteArray *payload)
-{
-    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0 || !url.host().isEmpty())
-        return false;
-    QByteArray data = QByteArray::fromPercentEncoding(url.url(QUrl::FullyEncoded | QUrl::RemoveScheme).toLatin1());
-    const int comma = data.indexOf(',');
-    if (comma < 0)
-        return false;
-    *payload = data.mid(comma + 1);
-    if (data.left(comma).trimmed().toLower().endsWith(";base64"))
-        *payload = QByteArray::fromBase64(*payload);
-    return true;
-}
-
-bool isAcceptablePicture(QIODevice *device)
-{
-    QImageReader reader(device);
-    return KivPictureReader::checkedSize(reader).isValid();
 }
 
 } // namespace
@@ -136,46 +116,31 @@ QVariant KivTextDocument::cachedResource(int type, const QUrl &name)
 
 QVariant KivTextDocument::loadResource(int type, const QUrl &name)
 {
-    // A thumbnail is made from its file once and replaces the picture in the
-    // resources; the standard loader would keep a full-size pixmap of every
-    // picture beside it for the document's life.
-    // The text edit, a client's subclass perhaps, may still supply the picture:
-    // only the standard file loading is left out.
-    if (lookingUpCacheOnly) {
-        auto *edit = qobject_cast<QTextEdit *>(parent());
-        return edit ? edit->loadResource(type, name) : QVariant();
+    // A paste that becomes plain text needs nothing its HTML names.
+    if (refusingResources)
+        return QVariant();
+    // Qt's standard loader, which caches what it loads, is never called: it
+    // would read a name that was checked once more, block on a FIFO put in its
+    // place, and keep pictures beyond any budget.
+    const QVariant kept = resources.kept(name);
+    if (kept.isValid())
+        return kept;
+    // The text edit, a client's subclass perhaps, may supply the resource.
+    auto *edit = qobject_cast<QTextEdit *>(parent());
+    const QVariant supplied = edit ? edit->loadResource(type, name) : QVariant();
+    if (lookingUpCacheOnly)
+        return supplied;
+    if (supplied.isValid()) {
+        resources.keep(name, supplied);
+        return supplied;
     }
 
     // Pasted or received HTML names images, style sheets and backgrounds: none
-    // of them is read from another host. A refusal is not cached, so nothing is
+    // of them is read from another host. A refusal is not kept, so nothing is
     // kept for such a name and nothing is ever asked of that host.
-    if (KivPictureReader::isRemoteUrl(name))
+    if (KivUntrustedPicturePolicy::isRemoteUrl(name))
         return QVariant();
-    const QString file = localFileOf(name, metaInformation(DocumentUrl));
-    if (!file.isEmpty()) {
-        if (KivPictureReader::isRemoteName(file))
-            return QVariant();
-        // A FIFO would block the open and a device would never end: of what
-        // exists, only regular files are read.
-        if (QFileInfo::exists(file) && !KivPictureReader::isRegularFile(file))
-            return QVariant();
-        // The standard loader decodes a picture whole: its header is read first.
-        if (type == ImageResource && QFileInfo::exists(file)) {
-            QFile picture(file);
-            if (!picture.open(QIODevice::ReadOnly) || !isAcceptablePicture(&picture))
-                return QVariant();
-        }
-    } else if (type == ImageResource) {
-        QByteArray payload;
-        if (dataUrlPayload(name, &payload)) {
-            QBuffer picture(&payload);
-            if (!picture.open(QIODevice::ReadOnly) || !isAcceptablePicture(&picture))
-                return QVariant();
-        }
-    }
-    // Local files keep the standard behaviour: the text edit's own loader
-    // first, then the file, cached by the document.
-    return QTextDocument::loadResource(type, name);
+    return resources.load(type, name, localFileOf(name, metaInformation(DocumentUrl)));
 }
 
 void KivTextDocument::requestRelayout()
@@ -269,6 +234,52 @@ void KivTextDocument::relayoutObjectBlocks()
         markContentsDirty(start, end - start);
 }
 
+bool KivTextDocument::dropUninsertablePictures(QTextDocument *doc)
+{
+    QVector<int> dropped;
+    QHash<QString, bool> insertable;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            const QString name = fragment.charFormat().toImageFormat().name();
+            auto known = insertable.find(name);
+            if (known == insertable.end())
+                known = insertable.insert(name, KivImageThumbHandler::isInsertablePicture(name));
+            for (int at = fragment.position(); !*known && at < fragment.position() + fragment.length(); ++at)
+                dropped << at;
+        }
+    }
+    // From the end, so that the positions before stay where they are.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (int i = dropped.size() - 1; i >= 0; --i) {
+        cursor.setPosition(dropped.at(i));
+        cursor.setPosition(dropped.at(i) + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+    return !dropped.isEmpty();
+}
+
+QString KivTextDocument::plainTextOfHtml(const QString &html)
+{
+    const QScopedValueRollback<bool> noResources(refusingResources, true);
+    return QTextDocumentFragment::fromHtml(html, this).toPlainText();
+}
+
+void KivTextDocument::onContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    // Qt drops its formats and cached resources when the document is cleared
+    // (clear(), setHtml(), setPlainText()), and reports that as all of the old
+    // length removed at once; what the old content named goes with them.
+    if (position == 0 && charsAdded == 0 && charsRemoved >= knownLength && isEmpty())
+        resources.clear();
+    knownLength = characterCount();
+    oleControlHandler->documentChanged(this, position, charsRemoved, charsAdded);
+}
+
 void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
 {
     Q_UNUSED(removed)
@@ -283,11 +294,6 @@ void KivTextDocument::onContentsChanged()
 {
     if (isEmpty())
         oleControlHandler->clearControls();
-}
-
-void KivTextDocument::onContentsChange(int from, int removed, int added)
-{
-    oleControlHandler->documentChanged(this, from, removed, added);
 }
 
 void KivTextDocument::onUndoRedoChanged()

@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "KivOleHostInterface.h"
+#include "editor/KivDocumentResources.h"
 #include "objects/KivResourceCacheInterface.h"
 
 class KivDocumentHitTest;
@@ -50,6 +51,24 @@ public:
     QVariant cachedResource(int type, const QUrl &name) override;
 
     /**
+     * Removes from @p doc (pasted content, not yet inserted) the image objects
+     * whose names no thumbnail could be inserted for: only local readable
+     * pictures stay. Other image names in peer HTML would reach whoever sends
+     * the draft's pictures (an invisible <img src="~/.ssh/id_rsa">). Returns
+     * whether anything was removed.
+     */
+    static bool dropUninsertablePictures(QTextDocument *doc);
+    /** The plain text of @p html, parsed without loading anything it names. */
+    QString plainTextOfHtml(const QString &html);
+
+    /** The memory the document may keep for the resources its HTML names. */
+    qint64 resourceBudget() const { return resources.budget(); }
+    /** Sets resourceBudget(); 0 or less puts the default (256 MB) back. */
+    void setResourceBudget(qint64 bytes) { resources.setBudget(bytes); }
+    /** The memory kept now for those resources. */
+    qint64 keptResourceBytes() const { return resources.keptBytes(); }
+
+    /**
      * The widget's hit testing under the mouse; it watches the document it is
      * asked about, this one unless the widget was given another.
      */
@@ -64,7 +83,7 @@ protected:
 
 private Q_SLOTS:
     void onContentsChanged();
-    void onContentsChange(int from, int removed, int added);
+    void onContentsChange(int position, int charsRemoved, int charsAdded);
     void onUndoRedoChanged();
 
 private:
@@ -73,6 +92,10 @@ private:
 
     const bool oleControlsOnly;
     bool lookingUpCacheOnly = false;
+    bool refusingResources = false;
+    // The length before the last change: a clear removes all of it at once.
+    int knownLength = 1;
+    KivDocumentResources resources;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
     // What controls are handed as their host; outlives the document.

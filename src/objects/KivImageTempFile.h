@@ -27,10 +27,18 @@ public:
     /** Whether the whole image was written and flushed; fileName() names the file then. */
     bool isWritten() const { return written; }
 
+    /**
+     * The full path of the written file; empty when none was written. The file
+     * is created here rather than by QTemporaryFile, relative to the checked
+     * folder, so QTemporaryFile's own name would say nothing.
+     */
+    QString fileName() const override;
+
     /** The picture as the file holds it (transparent parts white); null unless isWritten(). */
     QImage writtenImage() const { return writtenPicture; }
 
 private:
+    QString writtenName;
     bool written = false;
     QImage writtenPicture;
 };

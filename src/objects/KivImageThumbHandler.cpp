@@ -12,8 +12,8 @@
 
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivPictureReader.h"
 #include "objects/KivResourceCacheInterface.h"
+#include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
 
@@ -48,24 +48,31 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
     // decode straight to the thumbnail's size rounds small pictures visibly
     // differently from scaling the whole picture (about 30 dB apart instead of 40).
     constexpr int DecodeFactor = 4;
-    // Raster formats within the pixel limit only, told from the header before
+    // The size is asked for below only of a raster format: an SVG reader
+    // would load the whole drawing, and what it references, to tell it.
+    reader->setDecideFormatFromContent(true);
+    if (!KivUntrustedPicturePolicy::isRasterFormat(reader->format()))
+        return QImage();
+    const QSize declared = reader->size();
+    if (!declared.isValid() || declared.isEmpty())
+        return QImage();
+    const QSize target = scaledToFit(declared, maxSide);
+    // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
+    // a null image, and a picture that fits is read as it is.
+    const bool asItIs = target == declared || target.isEmpty();
+    const QSize decoded = target * DecodeFactor;
+    if (!asItIs && decoded.width() < declared.width() && decoded.height() < declared.height())
+        reader->setScaledSize(decoded);
+    // Raster formats within the limits only, told from the headers before
     // anything is decoded: an SVG could read further files, a small file can
-    // declare a picture of gigabytes.
-    const QSize full = KivPictureReader::checkedSize(*reader);
+    // declare a picture of gigabytes, or a decode that cannot be reduced.
+    const QSize full = KivUntrustedPicturePolicy::checkedSize(*reader);
     if (!full.isValid())
         return QImage();
     if (fullSize)
         *fullSize = full;
-    const QSize target = scaledToFit(full, maxSide);
-    // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
-    // a null image, and a picture that fits is read as it is.
-    if (target == full || target.isEmpty())
-        return reader->read();
-    const QSize decoded = target * DecodeFactor;
-    if (decoded.width() < full.width() && decoded.height() < full.height())
-        reader->setScaledSize(decoded);
     QImage picture = reader->read();
-    if (!picture.isNull())
+    if (!asItIs && !picture.isNull())
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
@@ -80,6 +87,29 @@ QString resolveHighDpiName(const QString &name, double ratio)
     QString candidate = name;
     candidate.insert(dot, QLatin1String("@2x"));
     return QFile::exists(candidate) ? candidate : name;
+}
+
+// The name under which a thumbnail of path is inserted, empty when it would
+// not be: a readable raster picture in a local regular file, within the limits.
+// The reduced decode that tells is the thumbnail itself, given in thumbnail.
+QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr)
+{
+    if (KivUntrustedPicturePolicy::isRemoteName(path))
+        return QString();
+    // On Windows the stored name uses forward slashes.
+    const QString normalised = QFile::exists(path) ? QUrl::fromLocalFile(path).toLocalFile() : path;
+    QFile file;
+    if (!KivUntrustedPicturePolicy::openLocalFile(normalised, &file))
+        return QString();
+    // Only whether the picture can be read, and its size: a reduced decode
+    // answers both without decoding the full picture.
+    QImageReader reader(&file);
+    const QImage fitted = readFitted(&reader, MaxThumbSide, fullSize);
+    if (fitted.isNull())
+        return QString();
+    if (thumbnail)
+        *thumbnail = fitted;
+    return normalised;
 }
 
 } // namespace
@@ -116,7 +146,7 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
     if (name.isEmpty())
         return placeholderImage();
     // Checked before the "@2x" lookup, which would otherwise touch the other host.
-    if (KivPictureReader::isRemoteName(name))
+    if (KivUntrustedPicturePolicy::isRemoteName(name))
         return placeholderImage();
     name = thumbnailName(doc, name);
     const QUrl url(name, QUrl::TolerantMode);
@@ -135,9 +165,9 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
         picture = readFitted(&reader, MaxThumbSide, nullptr);
     }
 
-    // Opened only when it is a regular file: a FIFO would block the open.
-    if (picture.isNull() && KivPictureReader::isRegularFile(format.name())) {
-        QImageReader reader(format.name());
+    QFile file;
+    if (picture.isNull() && KivUntrustedPicturePolicy::openLocalFile(format.name(), &file)) {
+        QImageReader reader(&file);
         picture = readFitted(&reader, MaxThumbSide, nullptr);
     }
     if (picture.isNull())
@@ -170,7 +200,7 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
 {
     // Only where thumbnails are shown: in browser mode images take no room.
     if (!dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject))
-        || picture.isNull() || name.isEmpty() || KivPictureReader::isRemoteName(name))
+        || picture.isNull() || name.isEmpty() || KivUntrustedPicturePolicy::isRemoteName(name))
         return;
     const QSize target = scaledToFit(picture.size(), MaxThumbSide);
     // A smooth scale reads every pixel of the picture, a twelve-megapixel photo
@@ -187,22 +217,17 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
         doc->addResource(QTextDocument::ImageResource, QUrl(thumbnailName(doc, name), QUrl::TolerantMode), thumbnail);
 }
 
+bool KivImageThumbHandler::isInsertablePicture(const QString &path)
+{
+    return !insertablePicture(path, nullptr).isEmpty();
+}
+
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
-    if (KivPictureReader::isRemoteName(path))
-        return;
-    QString name = path;
-    if (QFile::exists(path))
-        name = QUrl::fromLocalFile(path).toLocalFile();
-    if (!KivPictureReader::isRegularFile(name))
-        return;
-
-    // Only whether the picture can be read, and its size: a reduced decode
-    // answers both without decoding the full picture.
-    QImageReader reader(name);
     QSize fullSize;
-    const QImage thumbnail = readFitted(&reader, MaxThumbSide, &fullSize);
-    if (thumbnail.isNull())
+    QImage thumbnail;
+    const QString name = insertablePicture(path, &fullSize, &thumbnail);
+    if (name.isEmpty())
         return;
     // The layout's first fetch finds it: one decode per inserted picture.
     cacheThumbnail(cursor->document(), name, thumbnail);

@@ -32,6 +32,8 @@ public:
 
     /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
     static void insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Whether insertImageThumb() would insert a thumbnail for @p path. */
+    static bool isInsertablePicture(const QString &path);
 
     /**
      * Puts the thumbnail of @p picture, the picture of the image named @p name,

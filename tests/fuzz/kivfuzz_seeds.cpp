@@ -72,6 +72,41 @@ QByteArray hugeDeclaredPng()
     return png;
 }
 
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+// An icon (type 1) or cursor (type 2) file whose one directory entry declares
+// width x height (0 for 256) around the picture bytes.
+QByteArray iconFile(int type, int width, int height, const QByteArray &picture)
+{
+    return littleEndian(0, 2) + littleEndian(quint32(type), 2) + littleEndian(1, 2) + char(width) + char(height)
+        + char(0) + char(0) + littleEndian(1, 2) + littleEndian(32, 2) + littleEndian(quint32(picture.size()), 4)
+        + littleEndian(6 + 16, 4) + picture;
+}
+
+// The BMP part of an icon entry: a header declaring width x height (twice the
+// height, for the mask) and no pixels.
+QByteArray bmpEntry(qint32 width, qint32 height)
+{
+    return littleEndian(40, 4) + littleEndian(quint32(width), 4) + littleEndian(quint32(height * 2), 4)
+        + littleEndian(1, 2) + littleEndian(32, 2) + QByteArray(24, '\0');
+}
+
+// A PNG header of a 16-bit RGBA or interlaced picture of 10000 x 9999.
+QByteArray deepDeclaredPng(bool sixteenBits)
+{
+    QByteArray png = hugeDeclaredPng();
+    png[24] = char(sixteenBits ? 16 : 8);
+    png[25] = char(6);
+    png[28] = char(sixteenBits ? 0 : 1);
+    return png;
+}
+
 void pasteSeeds(const QString &pngPath)
 {
     CopyView view;
@@ -139,9 +174,42 @@ void thumbnailSeeds()
          "height=\"10\"><image xlink:href=\"//host/share/a.png\" width=\"10\" height=\"10\"/></svg>"},
         {"truncated-jpeg", 0x07, encoded(wide, "jpg").left(300)},
         {"empty", 0x01, QByteArray()},
+        // Icon files: a directory that says little about the pictures inside.
+        {"ico-around-png", 0x1d, iconFile(1, 1, 1, encoded(small, "png"))},
+        {"cur-around-huge-png", 0x1d, iconFile(2, 1, 1, hugeDeclaredPng())},
+        {"ico-around-huge-png-cache", 0x00, iconFile(1, 0, 0, hugeDeclaredPng())},
+        {"ico-bmp-header-huge", 0x1d, iconFile(1, 0, 0, bmpEntry(30000, 30000))},
+        {"ico-bmp-small", 0x1f, iconFile(1, 8, 8, bmpEntry(8, 8) + QByteArray(8 * 8 * 4 + 8 * 4, '\x7f'))},
+        {"png-16-bit-declared", 0x01, deepDeclaredPng(true)},
+        {"png-interlaced-declared", 0x02, deepDeclaredPng(false)},
     };
     for (const auto &seed : seeds)
         write(QStringLiteral("thumbnail"), QString::fromLatin1(seed.name), withByte(seed.mode, seed.bytes));
+}
+
+void styleSheetSeeds()
+{
+    const QString icon = QString::fromLatin1(iconFile(2, 1, 1, hugeDeclaredPng()).toBase64());
+    const QByteArray sheets[] = {
+        "p { color: #ff0000; background-color: yellow } td.c { font-weight: bold }",
+        "@import url(/proc/self/pagemap); p { color: red }",
+        "@import url(/dev/zero); @import url(/sys/kernel/uevent_seqnum); @import url(/proc/kmsg);",
+        "@import url(//host/share/s.css); @import url(\\\\host\\share\\t.css); @import url(file://host/u.css);",
+        "@import url(sheet.css); @import url(sheet.css); p { color: blue }",
+        "p { background-image: url(picture.png) } span { background-image: url(icon.ico) }",
+        "p { background-image: url(/proc/self/pagemap) } td { background-image: url(//host/share/bg.png) }",
+        "p { background-image: url(data:image/x-icon;base64," + icon.toLatin1() + ") }",
+        "#b { margin: 12px; padding: 3px } .a > span { text-decoration: underline } li { list-style: square }",
+        "p { color: \"unterminated ; } @media screen { p { color: green } } @font-face { src: url(//h/f.ttf) }",
+    };
+    int n = 0;
+    for (const QByteArray &sheet : sheets) {
+        // The mode byte: how the sheet comes (two bits), where the HTML goes (two bits).
+        for (const char mode : {char(0x00), char(0x05), char(0x0a), char(0x0f)})
+            write(QStringLiteral("stylesheet"), QStringLiteral("sheet-%1-%2").arg(n).arg(int(mode)),
+                  withByte(mode, sheet));
+        ++n;
+    }
 }
 
 void htmlCleanSeeds()
@@ -225,6 +293,7 @@ int main(int argc, char **argv)
     picture(120, 80, false).save(png);
     pasteSeeds(png);
     thumbnailSeeds();
+    styleSheetSeeds();
     htmlCleanSeeds();
     registrySeeds();
     layoutSeeds(png);

@@ -18,8 +18,9 @@ namespace KivFile {
  * - otherwise @c $XDG_CACHE_HOME/kivrichtextedit, or @c ~/.cache/kivrichtextedit
  *   when @c XDG_CACHE_HOME is unset or relative.
  *
- * Missing folders are created with mode 0700. A key folder that another user
- * owns, or that its group or the world may write to, is refused.
+ * Missing folders are created with mode 0700. A key folder that is a symbolic
+ * link, that another user owns, that its group or the world may use, or whose
+ * parent others may write to without the sticky bit, is refused.
  */
 class KIVFILESYSTEMMANAGER_EXPORT KivPathHelper
 {
@@ -30,7 +31,8 @@ public:
      * exists when the call returns.
      *
      * Returns an empty string when the folder cannot be had (cannot be created,
-     * is not a folder, is owned by another user, is group or world writable) or
+     * is not a folder or a symbolic link to one, is owned by another user, is
+     * open to its group or the world, lies in a folder others may write to) or
      * when @p key or @p fileName is null, empty, or holds a path separator or "..".
      */
     static std::wstring getTempFileFullPathNameW(const wchar_t *key, const wchar_t *fileName);
