@@ -1,12 +1,17 @@
 # One entry point for a fresh machine: each target installs the Debian packages it
 # needs when they are missing, configures, builds and runs.
 
+# The default Qt (6) builds in $(BUILD), Qt 5 in $(BUILD_QT5); make test builds,
+# tests and installs both, make demo only the first.
 BUILD     ?= build
+BUILD_QT5 ?= build-qt5
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # What building, testing and the demo need.
-PACKAGES  = cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qtbase5-dev-tools fonts-dejavu-core libqt5svg5 zlib1g-dev
+PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev \
+            qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5 \
+            qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
 # The Windows cross-build and wine; wine32 runs the 32-bit programs (architecture i386).
@@ -27,20 +32,29 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure build test demo sanitize fuzz bench test-windows clean
+.PHONY: all deps configure configure-qt5 build build-qt5 test demo sanitize fuzz bench test-windows clean
 
 all: build
 
 deps:
 	$(call install_packages,$(PACKAGES))
 
+# The Qt 6 build's package test installs the Qt 5 build beside it in one prefix.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=6 \
+		-DKIV_PACKAGE_TEST_BUILDS=$(abspath $(BUILD_QT5)) $(CMAKE_ARGS)
+
+configure-qt5: deps
+	cmake -S . -B $(BUILD_QT5) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=5 $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+build-qt5: configure-qt5
+	cmake --build $(BUILD_QT5) -j $(JOBS)
+
+test: build-qt5 build
+	cd $(BUILD_QT5) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The demo chat window on the display; without one, drawn offscreen into a PNG.
@@ -91,4 +105,4 @@ bench: deps
 	$(BENCH_BUILD)/bin/kivbench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/results.json --benchmark_out_format=json
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-win64 build-win32
+	rm -rf $(BUILD) $(BUILD_QT5) build-sanitize build-fuzz build-win64 build-win32

@@ -115,7 +115,12 @@ private:
                 return m_name.left(qMax(slash, 0));
             case CanonicalName:
             case CanonicalPathName:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            case AbsoluteLinkTarget:
+            case JunctionName:
+#else
             case LinkName:
+#endif
             case BundleName:
                 touch("resolve");
                 return QString();
@@ -125,14 +130,22 @@ private:
         }
 
         // Everything else would ask the other host.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+        bool open(QIODevice::OpenMode, std::optional<QFile::Permissions>) override { return touch("open"); }
+#else
         bool open(QIODevice::OpenMode) override { return touch("open"); }
+#endif
         qint64 size() const override { return touch("size"), 0; }
         bool remove() override { return touch("remove"); }
         bool copy(const QString &) override { return touch("copy"); }
         bool rename(const QString &) override { return touch("rename"); }
         bool renameOverwrite(const QString &) override { return touch("rename"); }
         bool link(const QString &) override { return touch("link"); }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
+        bool mkdir(const QString &, bool, std::optional<QFile::Permissions>) const override { return touch("mkdir"); }
+#else
         bool mkdir(const QString &, bool) const override { return touch("mkdir"); }
+#endif
         bool rmdir(const QString &, bool) const override { return touch("rmdir"); }
         bool setSize(qint64) override { return touch("resize"); }
         QStringList entryList(QDir::Filters, const QStringList &) const override { return touch("list"), QStringList(); }

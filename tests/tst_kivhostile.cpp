@@ -367,6 +367,8 @@ private Q_SLOTS:
     void hugePlainTextPaste();
     void invalidUtf8InternalType_data();
     void invalidUtf8InternalType();
+    void nulEndsPastedHtml_data();
+    void nulEndsPastedHtml();
     void styleRemovalLeavesNoAttribute_data();
     void styleRemovalLeavesNoAttribute();
     void manyImagePastes();
@@ -1405,6 +1407,28 @@ void tst_KivHostile::invalidUtf8InternalType()
     QVERIFY(text.startsWith(QStringLiteral("before")));
     QCOMPARE(text.endsWith(QStringLiteral("after")), keepsTail);
     QVERIFY(!text.contains(ObjectChar));
+}
+
+void tst_KivHostile::nulEndsPastedHtml_data()
+{
+    QTest::addColumn<bool>("internal");
+    QTest::newRow("internal type") << true;
+    QTest::newRow("HTML of another application") << false;
+}
+
+void tst_KivHostile::nulEndsPastedHtml()
+{
+    // Qt 5's HTML parser ends the text at a NUL character, Qt 6's reads on:
+    // the same bytes paste the same text with either.
+    QFETCH(bool, internal);
+    const QByteArray html = QByteArray("<p>before a") + QByteArray(1, '\0') + QByteArray("b after</p>");
+    QMimeData mime;
+    if (internal)
+        mime.setData(InternalType, html);
+    else
+        mime.setHtml(QString::fromUtf8(html));
+    view->insertFromMimeData(&mime);
+    QCOMPARE(view->toPlainText(), QStringLiteral("before a"));
 }
 
 void tst_KivHostile::styleRemovalLeavesNoAttribute_data()

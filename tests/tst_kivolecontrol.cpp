@@ -203,11 +203,18 @@ void tst_KivOleControl::mergeFromKeepsAlignmentAndType()
 void tst_KivOleControl::metaType()
 {
     const int id = qMetaTypeId<KivOleControlInterface *>();
-    QCOMPARE(QByteArray(QMetaType::typeName(id)), QByteArray("KivOleControlInterface*"));
+    QCOMPARE(QByteArray(QMetaType(id).name()), QByteArray("KivOleControlInterface*"));
+    const QMetaType::TypeFlags flags = QMetaType(id).flags();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 knows every type by name once its id is taken, and keeps no mark of
+    // the declaration.
+    QCOMPARE(QMetaType::fromName("KivOleControlInterface*").id(), id);
+    QVERIFY(flags.testFlag(QMetaType::RelocatableType));
+#else
     QCOMPARE(QMetaType::type("KivOleControlInterface*"), id);
-    const QMetaType::TypeFlags flags = QMetaType::typeFlags(id);
     QVERIFY(flags.testFlag(QMetaType::MovableType));
     QVERIFY(flags.testFlag(QMetaType::WasDeclaredAsMetaType));
+#endif
     QVERIFY(!flags.testFlag(QMetaType::PointerToQObject));
     QCOMPARE(qMetaTypeId<KivOleControlInterface *>(), id);
 }
@@ -415,7 +422,7 @@ void tst_KivOleControl::collapsingTheSelectionDeselects()
     endCursor.movePosition(QTextCursor::End);
     const QPoint end = view->cursorRect(endCursor).center();
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, end, view->viewport()->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, end);
     QVERIFY(view->textCursor().hasSelection());

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void rightButtonKeepsPressPoint();
     void doubleClickEmitsOnBothReleases();
     void cursorShapeFollowsLinks();
+    void linkFormatOfEitherAnchorNameForm_data();
+    void linkFormatOfEitherAnchorNameForm();
     void linkHoveredReachesHook();
     void alternateClickCopiesAddress();
     void insertHyperLinkMovesViewCursor();
@@ -338,6 +340,44 @@ void tst_KivRichTextBrowserView::cursorShapeFollowsLinks()
     view->setHtml(QStringLiteral("<a href=\"https://example.org\">html anchor text</a>"));
     QTest::mouseMove(view->viewport(), pointAt(3));
     QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void tst_KivRichTextBrowserView::linkFormatOfEitherAnchorNameForm_data()
+{
+    QTest::addColumn<bool>("nameList");
+    QTest::newRow("single anchor name") << false;
+    // The only form Qt 6 has, and the one Qt 5.15 does not deprecate.
+    QTest::newRow("anchor names set with setAnchorNames") << true;
+}
+
+void tst_KivRichTextBrowserView::linkFormatOfEitherAnchorNameForm()
+{
+    QFETCH(bool, nameList);
+    const QString href = QStringLiteral("https://example.org/names");
+    QTextCharFormat format;
+    format.setProperty(QTextFormat::IsAnchor, true);
+    if (nameList)
+        format.setAnchorNames(QStringList(QStringLiteral("KivLinkText")));
+    else
+        format.setProperty(QTextFormat::AnchorName, QStringLiteral("KivLinkText"));
+    format.setObjectType(QTextFormat::UserObject + 3);
+    format.setAnchorHref(href);
+    QTextCursor cursor(view->document());
+    cursor.insertText(QStringLiteral("before "));
+    cursor.insertText(QStringLiteral("link"), format);
+    cursor.insertText(QStringLiteral(" after"), QTextCharFormat());
+    QSignalSpy clicked(view, &KivRichTextBrowserView::linkClicked);
+
+    // From off the link, so that the pointer really moves onto it.
+    QTest::mouseMove(view->viewport(), pointAt(2));
+    QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseMove(view->viewport(), pointAt(8));
+    QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    click(pointAt(8));
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.at(0).at(0).toString(), href);
+    QTRY_COMPARE(recorder.opened.size(), 1);
+    QCOMPARE(recorder.opened.at(0), QUrl(href));
 }
 
 void tst_KivRichTextBrowserView::linkHoveredReachesHook()

@@ -37,7 +37,7 @@ QVariant picture(QIODevice *device, qint64 room)
     qint64 bytes = 0;
     if (!KivUntrustedPicturePolicy::checkedSize(reader, &bytes).isValid() || bytes > room)
         return QVariant();
-    QImage image = reader.read();
+    QImage image = KivUntrustedPicturePolicy::read(reader);
     if (image.isNull())
         return QVariant();
     // As Qt's own loader: pixmaps for the GUI thread, which draws them.

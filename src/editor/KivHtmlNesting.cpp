@@ -84,7 +84,7 @@ struct HtmlTagReader
         const int end = text.indexOf(QLatin1Char(';'), pos);
         if (end < 0 || end - pos > 10)
             return QStringLiteral("&");
-        const QStringRef digits = text.midRef(pos + 1, end - pos - 1);
+        const QStringView digits = QStringView(text).mid(pos + 1, end - pos - 1);
         bool ok = false;
         const uint code = digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ? digits.mid(1).toUInt(&ok, 16)
                                                                                    : digits.toUInt(&ok, 10);

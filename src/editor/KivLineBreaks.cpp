@@ -65,11 +65,11 @@ QString KivLineBreaks::withBreaks(const QString &text)
     result.reserve(text.size() + positions.size());
     int from = 0;
     for (int at : positions) {
-        result += text.midRef(from, at - from);
+        result += QStringView(text).mid(from, at - from);
         result += QChar(BreakCharacter);
         from = at;
     }
-    result += text.midRef(from);
+    result += QStringView(text).mid(from);
     return result;
 }
 

@@ -5,7 +5,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRegExp>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -24,9 +25,10 @@
 namespace {
 
 // Compiled once and shared by every copy of the process.
-const QRegExp &styleAttributeExpression()
+const QRegularExpression &styleAttributeExpression()
 {
-    static const QRegExp expression(QStringLiteral("style=\"[^><\"]*\""), Qt::CaseInsensitive);
+    static const QRegularExpression expression(QStringLiteral("style=\"[^><\"]*\""),
+                                               QRegularExpression::CaseInsensitiveOption);
     return expression;
 }
 
@@ -34,7 +36,7 @@ void removeStyleAttributes(QString &html)
 {
     // A removal can join the text around it into a new attribute
     // ("stystyle=\"a\"le=\"b\""): repeated until none is left.
-    const QRegExp &expression = styleAttributeExpression();
+    const QRegularExpression &expression = styleAttributeExpression();
     while (html.contains(expression))
         html.remove(expression);
 }
@@ -44,6 +46,15 @@ QByteArray messageEditForm(const QString &standardHtml)
     QString html = standardHtml;
     removeStyleAttributes(html);
     return html.toUtf8();
+}
+
+// Qt 5's HTML parser ends the text at a NUL character, Qt 6's reads on: cut
+// there on both, so that the same bytes paste the same text.
+void cutAtNul(QString &html)
+{
+    const int nul = html.indexOf(QChar(0));
+    if (nul >= 0)
+        html.truncate(nul);
 }
 
 QString messageEditMimeType()
@@ -203,6 +214,13 @@ bool KivRichTextBase::viewportEvent(QEvent *e)
             KivPlainToolTip::show(help->globalPos(), tip, viewport());
             return true;
         }
+        // Ignored here, the event goes on to the text edit, whose own lookup can
+        // find a tip where this one finds none (Qt 6, at the edge of a
+        // fragment) and shows it as rich text: nothing to show stops here.
+        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
     }
     return QTextEdit::viewportEvent(e);
 }
@@ -229,6 +247,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
 
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
+        cutAtNul(html);
         removeObjectReplacementChar(html);
         if (KivHtmlNesting::isTooLarge(html)) {
             QString text = KivHtmlNesting::plainText(html);
@@ -272,8 +291,9 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
         // Parsed with our document as the provider of what the HTML names, which
         // loads nothing for it: only its text goes in.
-        const QString html = source->hasHtml() ? source->html()
-                                               : QString::fromUtf8(source->data(qtRichTextMimeType()));
+        QString html = source->hasHtml() ? source->html()
+                                         : QString::fromUtf8(source->data(qtRichTextMimeType()));
+        cutAtNul(html);
         QString text = KivHtmlNesting::isTooLarge(html) ? KivHtmlNesting::plainText(html)
                                                         : textDocument->plainTextOfHtml(html);
         removeObjectReplacementChar(text);

@@ -12,6 +12,13 @@ QString textType()
     return QStringLiteral("text/plain");
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_CONFIG(textmarkdownwriter)
+QString markdownType()
+{
+    return QStringLiteral("text/markdown");
+}
+#endif
+
 } // namespace
 
 KivSelectionMimeData::KivSelectionMimeData(const QTextDocumentFragment &selection, const QString &mimeType,
@@ -28,7 +35,14 @@ QStringList KivSelectionMimeData::formats() const
 {
     QStringList list;
     if (!selection.isEmpty())
-        list << textType() << htmlType() << derivedType;
+        list << textType() << htmlType();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_CONFIG(textmarkdownwriter)
+    // Qt 6's text edit copies Markdown as well.
+    if (!selection.isEmpty())
+        list << markdownType();
+#endif
+    if (!selection.isEmpty())
+        list << derivedType;
     // Forms a receiver set on this object itself come after the copied ones.
     for (const QString &own : QMimeData::formats()) {
         if (!list.contains(own))
@@ -46,11 +60,11 @@ QByteArray KivSelectionMimeData::selectionHtml() const
 {
     // Made once; later reads find it among the object's own forms.
     if (!QMimeData::formats().contains(htmlType()))
-        const_cast<KivSelectionMimeData *>(this)->setData(htmlType(), selection.toHtml("utf-8").toUtf8());
+        const_cast<KivSelectionMimeData *>(this)->setData(htmlType(), KivQtCompat::utf8Html(selection).toUtf8());
     return QMimeData::data(htmlType());
 }
 
-QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, QVariant::Type type) const
+QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, KivQtCompat::MimeDataType type) const
 {
     if (QMimeData::formats().contains(mimeType))
         return QMimeData::retrieveData(mimeType, type);
@@ -65,5 +79,9 @@ QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, QVariant::T
     }
     if (mimeType == textType())
         return selection.toPlainText();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_CONFIG(textmarkdownwriter)
+    if (mimeType == markdownType())
+        return selection.toMarkdown().toUtf8();
+#endif
     return QVariant();
 }

@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
+#include "KivQtCompat.h"
+
 /**
  * A copy payload: the selection as plain text and HTML, as QTextEdit makes
  * them, plus one form derived from its HTML. Like QTextEdit's forms, each is
@@ -29,7 +31,7 @@ public:
     bool hasFormat(const QString &mimeType) const override;
 
 protected:
-    QVariant retrieveData(const QString &mimeType, QVariant::Type type) const override;
+    QVariant retrieveData(const QString &mimeType, KivQtCompat::MimeDataType type) const override;
 
 private:
     QByteArray selectionHtml() const;

@@ -1,5 +1,7 @@
 #include "KivImageThumbFormat.h"
 
+#include "KivQtCompat.h"
+
 #include <QVariant>
 
 KivImageThumbFormat::KivImageThumbFormat() = default;
@@ -19,7 +21,7 @@ double KivImageThumbFormat::zoomScale() const
     QVariant value = property(ImageZoomScale);
     if (value.userType() == QMetaType::Double)
         return value.toDouble();
-    if (!value.convert(QMetaType::Double))
+    if (!KivQtCompat::convert(value, QMetaType::Double))
         return 0.0;
     return value.toDouble();
 }

@@ -71,7 +71,7 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
         return QImage();
     if (fullSize)
         *fullSize = full;
-    QImage picture = reader->read();
+    QImage picture = KivUntrustedPicturePolicy::read(*reader);
     if (!asItIs && !picture.isNull())
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;

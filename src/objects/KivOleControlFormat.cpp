@@ -1,5 +1,7 @@
 #include "KivOleControlFormat.h"
 
+#include "KivQtCompat.h"
+
 #include <QVariant>
 
 #include "KivOleControlInterface.h"
@@ -26,7 +28,7 @@ KivOleControlInterface *KivOleControlFormat::control() const
     const int typeId = qMetaTypeId<KivOleControlInterface *>();
     if (value.userType() == typeId)
         return value.value<KivOleControlInterface *>();
-    if (!value.convert(typeId))
+    if (!KivQtCompat::convert(value, typeId))
         return nullptr;
     return value.value<KivOleControlInterface *>();
 }

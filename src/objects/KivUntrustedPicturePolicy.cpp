@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <limits>
 #include <QUrl>
 
 #include <atomic>
@@ -341,6 +343,33 @@ QSize KivUntrustedPicturePolicy::checkedSize(QImageReader &reader, qint64 *decod
     return size;
 }
 
+KivUntrustedPicturePolicy::DecodeScope::DecodeScope()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The limit is the process's, in megabytes; 0 is none. Eight bytes a pixel
+    // is the widest format a decoder allocates (16-bit RGBA).
+    savedLimit = QImageReader::allocationLimit();
+    const qint64 needed = (maxPixels() * 8 + (1 << 20) - 1) >> 20;
+    raised = savedLimit > 0 && savedLimit < needed;
+    if (raised)
+        QImageReader::setAllocationLimit(int(qMin<qint64>(needed, std::numeric_limits<int>::max())));
+#endif
+}
+
+KivUntrustedPicturePolicy::DecodeScope::~DecodeScope()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (raised)
+        QImageReader::setAllocationLimit(savedLimit);
+#endif
+}
+
+QImage KivUntrustedPicturePolicy::read(QImageReader &reader)
+{
+    const DecodeScope scope;
+    return reader.read();
+}
+
 QImage KivUntrustedPicturePolicy::readFile(const QString &path)
 {
     QFile file;
@@ -349,7 +378,7 @@ QImage KivUntrustedPicturePolicy::readFile(const QString &path)
     QImageReader reader(&file);
     if (!checkedSize(reader).isValid())
         return QImage();
-    return reader.read();
+    return read(reader);
 }
 
 QImage KivUntrustedPicturePolicy::readData(const QByteArray &data)
@@ -361,5 +390,5 @@ QImage KivUntrustedPicturePolicy::readData(const QByteArray &data)
     QImageReader reader(&buffer);
     if (!checkedSize(reader).isValid())
         return QImage();
-    return reader.read();
+    return read(reader);
 }

@@ -84,6 +84,28 @@ public:
      * another host, the file is no regular file, no raster picture, too large
      * or unreadable.
      */
+    /**
+     * While it lives, pictures within maxPixels() decode whole. Qt 6's reader
+     * also refuses pictures above an allocation limit of its own (128 MB by
+     * default), which Qt 5 does not have: inside the scope maxPixels() alone
+     * decides, on both.
+     */
+    class DecodeScope
+    {
+    public:
+        DecodeScope();
+        ~DecodeScope();
+        DecodeScope(const DecodeScope &) = delete;
+        DecodeScope &operator=(const DecodeScope &) = delete;
+
+    private:
+        int savedLimit = 0;
+        bool raised = false;
+    };
+
+    /** Decodes the picture of @p reader, checked with checkedSize(), in a DecodeScope. */
+    static QImage read(QImageReader &reader);
+
     static QImage readFile(const QString &path);
 
     /** The picture in @p data, or a null image as for readFile(). */

@@ -341,6 +341,12 @@ std::vector<KivSystemLoaderLayer::NativePath> KivSystemLoaderLayer::searchDirect
     if (dladdr(&libraryAnchor, &info) && info.dli_fname && info.dli_fname[0] == '/') {
         char canonical[PATH_MAX];
         folders.push_back(folderOf(::realpath(info.dli_fname, canonical) ? canonical : info.dli_fname));
+#ifdef KIV_PRIVATE_FOLDER
+        // The installed modules live in the widget library's private folder. Its
+        // run path would lead dlopen there too, but only when dlopen sees the
+        // library as its caller, which an interposer (a sanitizer) hides.
+        folders.push_back(folders.back() + '/' + KIV_PRIVATE_FOLDER);
+#endif
     }
     char executable[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);

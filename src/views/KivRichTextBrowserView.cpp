@@ -1,5 +1,7 @@
 #include "KivRichTextBrowserView.h"
 
+#include "KivQtCompat.h"
+
 #include <QMouseEvent>
 
 #include "editor/KivTextDocument.h"
@@ -82,7 +84,7 @@ bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
 void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
-        pressPoint = e->pos();
+        pressPoint = KivQtCompat::eventPoint(e);
     KivRichTextEditView::mousePressEvent(e);
 }
 
@@ -90,7 +92,7 @@ void KivRichTextBrowserView::mouseReleaseEvent(QMouseEvent *e)
 {
     // No drag tolerance: a release one pixel away from the press is no click.
     QString href;
-    if (e->button() == Qt::LeftButton && e->pos() == pressPoint && isLinkAt(e->pos(), &href))
+    if (e->button() == Qt::LeftButton && KivQtCompat::eventPoint(e) == pressPoint && isLinkAt(KivQtCompat::eventPoint(e), &href))
         Q_EMIT linkClicked(href);
     KivRichTextEditView::mouseReleaseEvent(e);
 }
@@ -103,7 +105,7 @@ void KivRichTextBrowserView::mouseDoubleClickEvent(QMouseEvent *e)
 void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
 {
     // One lookup serves the link test here and the thumbnail hover of the edit view.
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const bool onLink = position >= 0 && KivLinkTextFormat(format).isValid();

@@ -1,5 +1,7 @@
 #include "KivRichTextEditView.h"
 
+#include "KivQtCompat.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QMouseEvent>
@@ -58,12 +60,12 @@ bool KivRichTextEditView::insertImageThumb(QString &path)
 
 void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid())
-            Q_EMIT imageThumbClicked(format, e->pos());
+            Q_EMIT imageThumbClicked(format, KivQtCompat::eventPoint(e));
     }
     QTextEdit::mousePressEvent(e);
 }
@@ -75,7 +77,7 @@ void KivRichTextEditView::mouseReleaseEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     if (position < 0) {
         QTextEdit::mouseDoubleClickEvent(e);
@@ -85,7 +87,7 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
     if (KivImageThumbFormat(format).isValid()) {
         // The double click opens the picture; selecting the object as a word
         // would only get in the way.
-        Q_EMIT imageThumbDoubleClicked(format, e->pos());
+        Q_EMIT imageThumbDoubleClicked(format, KivQtCompat::eventPoint(e));
         return;
     }
     // A hosted control handles its own clicks in its widget.
@@ -96,7 +98,7 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseMoveEvent(QMouseEvent *e)
 {
-    QPoint pt = e->pos();
+    QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
     // The format matters only on arrival at another character.
     const bool arrived = position >= 0 && position != lastHoverPosition;
@@ -111,7 +113,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
         QToolTip::hideText();
     } else if (position != lastHoverPosition) {
         if (KivImageThumbFormat(format).isValid())
-            Q_EMIT imageThumbHoverd(format, e->pos());
+            Q_EMIT imageThumbHoverd(format, KivQtCompat::eventPoint(e));
         lastHoverPosition = position;
     }
     textEditMouseMoveEvent(e);
