@@ -11,7 +11,8 @@ CMAKE_ARGS ?=
 # What building, testing and the demo need.
 PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev \
             qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5 \
-            qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
+            qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 \
+            xvfb xauth dbus at-spi2-core python3-pyatspi
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
 # The Windows cross-build and wine; wine32 runs the 32-bit programs (architecture i386).

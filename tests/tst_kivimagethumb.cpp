@@ -606,15 +606,22 @@ void tst_KivImageThumb::highDpiNames()
     QCOMPARE(box.lineAscent, 32.0);
     QCOMPARE(boxOf(grabViewport(), isRed), expectedRect(box, QSize(64, 32)));
 
+    // Made for the screen's pixels, laid out at the same size as on a plain one.
     const QImage thumb = doc->imageHandler()->thumbnailImage(doc, KivImageThumbFormat(KivFragmentFormat::at(doc, 0)));
-    QCOMPARE(thumb.size(), QSize(64, 32));
-    QCOMPARE(thumb.devicePixelRatio(), highDpiKey ? 2.0 : 1.0);
+    QCOMPARE(thumb.size(), QSize(64, 32) * ratio);
+    QCOMPARE(thumb.devicePixelRatio(), double(ratio));
+    QCOMPARE(doc->imageHandler()->intrinsicSize(doc, 0, KivFragmentFormat::at(doc, 0)), QSizeF(64, 32));
 
-    const QVariant cached
-        = doc->resource(QTextDocument::ImageResource, QUrl(highDpiKey ? highDpiPath : path));
+    // The "@2x" name is the key of the picture made for ratio 2. The plain name
+    // keeps the plain screen's thumbnail (the viewport grabbed above is one), and
+    // ratio 2 without an "@2x" file keeps its own beside it.
+    const QVariant cached = doc->cachedResource(QTextDocument::ImageResource, QUrl(highDpiKey ? highDpiPath : path));
     QCOMPARE(cached.userType(), int(QMetaType::QImage));
-    QCOMPARE(cached.value<QImage>().size(), QSize(64, 32));
-    QCOMPARE(cached.value<QImage>().devicePixelRatio(), 1.0);
+    const double cachedRatio = highDpiKey ? 2.0 : 1.0;
+    QCOMPARE(cached.value<QImage>().size(), QSize(64, 32) * cachedRatio);
+    QCOMPARE(cached.value<QImage>().devicePixelRatio(), cachedRatio);
+    // Red, not the blue of the "@2x" file: the picture is still read from its own name.
+    QVERIFY(isRed(thumb.pixel(thumb.width() / 2, thumb.height() / 2)));
 
     doc->documentLayout()->setPaintDevice(nullptr);
 }

@@ -190,7 +190,8 @@ void tst_KivLinkText::linkColourComesFromTheStyle_data()
     QTest::newRow("colour keyword") << QByteArray("green") << QColor(0, 128, 0);
     // Nothing tests the value: an unparsable one still replaces the blue.
     QTest::newRow("unparsable value") << QByteArray("no colour") << QColor();
-    QTest::newRow("empty value") << QByteArray("") << QColor();
+    // An empty value puts the style's default back: the palette's link colour.
+    QTest::newRow("empty value") << QByteArray("") << QGuiApplication::palette().color(QPalette::Link);
 }
 
 void tst_KivLinkText::linkColourComesFromTheStyle()
@@ -204,7 +205,8 @@ void tst_KivLinkText::linkColourComesFromTheStyle()
     const KivLinkTextFormat link(view->formatFromPosition(0));
     QCOMPARE(link.foreground().style(), Qt::SolidPattern);
     QCOMPARE(link.foreground().color(), expected);
-    QVERIFY(link.foreground().color() != QColor(Qt::blue));
+    if (!styleValue.isEmpty())
+        QVERIFY(link.foreground().color() != QColor(Qt::blue));
 }
 
 void tst_KivLinkText::linkRightAfterLink()

@@ -26,15 +26,16 @@ void tst_KivPlatformUi::cleanup()
 {
     Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->setTable({});
     Utilities::MultiLang::get(3)->setTable({});
-    setStyleString("color_link_blue", "#2a6fdb");
+    setStyleString("color_link_blue", std::string());
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void tst_KivPlatformUi::styleStringDefaults()
 {
+    // Until the client sets one, the link colour is the palette's, readable on
+    // its base as the light palette's blue already is.
     const std::string &link = getStyleString("color_link_blue");
-    QCOMPARE(QString::fromStdString(link), QStringLiteral("#2a6fdb"));
-    QCOMPARE(QColor(QString::fromStdString(link)), QColor(0x2a, 0x6f, 0xdb));
+    QCOMPARE(QColor(QString::fromStdString(link)), QApplication::palette().color(QPalette::Link));
     // The same value object every time, as callers keep the reference.
     QCOMPARE(&getStyleString("color_link_blue"), &link);
 

@@ -116,13 +116,15 @@ QSize scaleRule(const QSize &size)
     return QSizeF(size.width() * scale, size.height() * scale).toSize();
 }
 
-// What a thumbnail is when the whole picture is decoded and then scaled.
-QImage naiveThumbnail(const QString &path)
+// What a thumbnail is when the whole picture is decoded and then scaled, in the
+// pixels of a screen of ratio (thumbnails are made for the screen's pixels).
+QImage naiveThumbnail(const QString &path, qreal ratio = 1.0)
 {
     QImage picture;
     if (!picture.load(path))
         return QImage();
-    return picture.scaled(scaleRule(picture.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize size = (QSizeF(scaleRule(picture.size())) * ratio).toSize();
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -216,8 +218,10 @@ void tst_KivThumbFastPath::sameThumbnailAsTheFullDecode()
     const QString path = save(photoLike(size, alpha), QStringLiteral("pic.") + QString::fromLatin1(format),
                               format.constData(), quality, progressive);
     QVERIFY(!path.isEmpty());
-    const QImage expected = naiveThumbnail(path);
-    QCOMPARE(expected.size(), scaleRule(size));
+    // The ratio of the screen the text edit is on: 2 in the run at QT_SCALE_FACTOR=2.
+    const qreal ratio = edit->viewport()->devicePixelRatioF();
+    const QImage expected = naiveThumbnail(path, ratio);
+    QCOMPARE(expected.size(), (QSizeF(scaleRule(size)) * ratio).toSize());
 
     KivImageThumbFormat imageFormat;
     imageFormat.setName(path);
@@ -227,10 +231,13 @@ void tst_KivThumbFastPath::sameThumbnailAsTheFullDecode()
     const double db = psnr(thumbnail, expected);
     QVERIFY2(db >= 35.0, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
 
-    // The cache keeps the thumbnail, which the next fetch returns unchanged.
-    const QVariant cached = doc->resource(QTextDocument::ImageResource, QUrl(path));
-    QCOMPARE(cached.userType(), int(QMetaType::QImage));
-    QCOMPARE(cached.value<QImage>(), thumbnail);
+    // The cache keeps the thumbnail, which the next fetch returns unchanged; a
+    // plain screen's is under the picture's own name.
+    if (ratio == 1.0) {
+        const QVariant cached = doc->resource(QTextDocument::ImageResource, QUrl(path));
+        QCOMPARE(cached.userType(), int(QMetaType::QImage));
+        QCOMPARE(cached.value<QImage>(), thumbnail);
+    }
     QCOMPARE(doc->imageHandler()->thumbnailImage(doc, imageFormat), thumbnail);
 }
 
@@ -248,8 +255,9 @@ void tst_KivThumbFastPath::cachedBytesGiveTheSameThumbnail()
     KivImageThumbFormat imageFormat;
     imageFormat.setName(other);
     const QImage thumbnail = doc->imageHandler()->thumbnailImage(doc, imageFormat);
-    const QImage expected = naiveThumbnail(path);
-    QCOMPARE(thumbnail.size(), QSize(64, 48));
+    const qreal ratio = edit->viewport()->devicePixelRatioF();
+    const QImage expected = naiveThumbnail(path, ratio);
+    QCOMPARE(thumbnail.size(), (QSizeF(64, 48) * ratio).toSize());
     QCOMPARE(thumbnail.size(), expected.size());
     QVERIFY(psnr(thumbnail, expected) >= 35.0);
 }
@@ -366,8 +374,9 @@ void tst_KivThumbFastPath::pastedPhotoThumbnailMatchesTheFullScale()
     QVERIFY(pasteDoc && pasteDoc->imageHandler());
     const QTextImageFormat format = pasteDoc->firstBlock().begin().fragment().charFormat().toImageFormat();
     const QImage thumbnail = pasteDoc->imageHandler()->thumbnailImage(pasteDoc, format);
-    const QImage expected = photo.scaled(QSize(64, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QCOMPARE(thumbnail.size(), expected.size());
+    // 64 x 48 as laid out, with the pixels of the screen's ratio.
+    QCOMPARE((QSizeF(thumbnail.size()) / thumbnail.devicePixelRatio()).toSize(), QSize(64, 48));
+    const QImage expected = photo.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double quality = psnr(thumbnail, expected);
     QVERIFY2(quality > 35.0, QByteArray::number(quality).constData());
 }

@@ -82,7 +82,10 @@ void ChatControl::applyFrameStyle()
 {
     if (!m_card)
         return;
+    // From the palette, so that a dark one gets dark cards.
     m_card->setStyleSheet(m_selected
-        ? QStringLiteral("#chatCard { background: #dbe8fb; border: 1px solid #2a6fdb; border-radius: 6px; }")
-        : QStringLiteral("#chatCard { background: #f4f6f9; border: 1px solid #c9cfd8; border-radius: 6px; }"));
+        ? QStringLiteral("#chatCard { background: palette(alternate-base); border: 2px solid palette(highlight);"
+                         " border-radius: 6px; }")
+        : QStringLiteral("#chatCard { background: palette(alternate-base); border: 1px solid palette(mid);"
+                         " border-radius: 6px; }"));
 }

@@ -1,6 +1,8 @@
 #include "ChatHistoryView.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,7 +22,10 @@ QColor senderColor(const QString &sender)
         {QStringLiteral("Chloe"), QColor(0x8a, 0x3f, 0xb0)},
         {QStringLiteral("Dev"), QColor(0x2e, 0x8b, 0x3e)},
     };
-    return known.value(sender, QColor(0x33, 0x33, 0x33));
+    const QColor color = known.value(sender, QColor(0x33, 0x33, 0x33));
+    // The same hue, readable on a dark base too.
+    const bool darkBase = QGuiApplication::palette().color(QPalette::Base).lightness() < 128;
+    return darkBase ? color.lighter(190) : color;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -17,33 +18,46 @@ ImageCardControl::ImageCardControl(const QString &path, QObject *parent)
     : ChatControl(parent)
     , m_path(path)
 {
-    QImageReader reader(path);
+    QFrame *frame = card();
+    m_label = new QLabel(frame);
+    m_label->setAlignment(Qt::AlignCenter);
+    // Only a card squeezed by a narrow window scales, and it keeps the aspect ratio.
+    m_label->setScaledContents(true);
+    m_label->setCursor(Qt::PointingHandCursor);
+    m_label->installEventFilter(this);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(Padding, Padding, Padding, Padding);
+    layout->addWidget(m_label);
+    renderPicture(qApp->devicePixelRatio());
+    m_label->setToolTip(tr("%1. Double click to view it.").arg(describe()));
+}
+
+void ImageCardControl::renderPicture(qreal ratio)
+{
+    // Made in the pixels of the screen the card is on, at the same size in the
+    // layout: on a dense screen a picture made at its logical size is blown up.
+    QImageReader reader(m_path);
     // Orientation tags matter for photos from phones; the size then follows them.
     reader.setAutoTransform(true);
     QImage picture = reader.read();
     QPixmap pixmap;
     if (picture.isNull()) {
-        pixmap = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
+        pixmap = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(QSize(32, 32) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        m_shownSize = QSize(32, 32);
     } else {
         m_pictureSize = picture.size();
+        m_shownSize = picture.size();
         if (picture.width() > MaxWidth || picture.height() > MaxHeight)
-            picture = picture.scaled(MaxWidth, MaxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            m_shownSize = picture.size().scaled(MaxWidth, MaxHeight, Qt::KeepAspectRatio);
+        const QSize pixels = (QSizeF(m_shownSize) * ratio).toSize();
+        if (pixels != picture.size())
+            picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         pixmap = QPixmap::fromImage(picture);
+        pixmap.setDevicePixelRatio(ratio);
     }
-    m_shownSize = pixmap.size();
-
-    QFrame *frame = card();
-    m_label = new QLabel(frame);
+    m_renderedRatio = ratio;
     m_label->setPixmap(pixmap);
-    m_label->setAlignment(Qt::AlignCenter);
-    // Only a card squeezed by a narrow window scales, and it keeps the aspect ratio.
-    m_label->setScaledContents(true);
-    m_label->setCursor(Qt::PointingHandCursor);
-    m_label->setToolTip(tr("%1. Double click to view it.").arg(describe()));
-    m_label->installEventFilter(this);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(Padding, Padding, Padding, Padding);
-    layout->addWidget(m_label);
 }
 
 ImageCardControl::~ImageCardControl() = default;
@@ -68,6 +82,9 @@ QSize ImageCardControl::preferredSize(qreal availableWidth) const
 
 bool ImageCardControl::eventFilter(QObject *watched, QEvent *event)
 {
+    // A window moved to a screen of another density paints the card anew.
+    if (watched == m_label && event->type() == QEvent::Paint && m_label->devicePixelRatioF() != m_renderedRatio)
+        renderPicture(m_label->devicePixelRatioF());
     if (watched == m_label && event->type() == QEvent::MouseButtonDblClick) {
         Q_EMIT openRequested(m_path);
         return true;

@@ -34,6 +34,8 @@ public:
     /** The full size of the picture; empty when it could not be read. */
     QSize pictureSize() const { return m_pictureSize; }
     QLabel *label() const { return m_label; }
+    /** The device pixel ratio the shown picture was made for. */
+    qreal renderedRatio() const { return m_renderedRatio; }
 
 Q_SIGNALS:
     /** The card was double-clicked. */
@@ -44,10 +46,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void renderPicture(qreal ratio);
+
     QString m_path;
     QSize m_pictureSize;
     QSize m_shownSize;
     QLabel *m_label = nullptr;
+    qreal m_renderedRatio = 0;
 };
 
 #endif // IMAGECARDCONTROL_H

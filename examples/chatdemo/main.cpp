@@ -3,11 +3,13 @@
 //   chatdemo                       the window with a seeded conversation
 //   chatdemo --messages 500        a longer history
 //   chatdemo --screenshot out.png  lays the window out, paints it to a PNG and exits
+//   chatdemo --dark                the Fusion style with its dark palette
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTimer>
@@ -40,6 +42,26 @@ bool parseSize(const QString &text, QSize *size)
     return size->width() >= 200 && size->height() >= 200 && size->width() <= 8000 && size->height() <= 8000;
 }
 
+// The palette Fusion takes in a dark colour scheme.
+QPalette darkFusionPalette()
+{
+    const QColor windowText(240, 240, 240);
+    const QColor window(50, 50, 50);
+    QPalette palette(windowText, window, window.lighter(150), window.darker(150), window.darker(130), windowText,
+                     window.darker(140));
+    palette.setColor(QPalette::Midlight, window.darker(130).lighter(110));
+    palette.setColor(QPalette::AlternateBase, window.lighter(115));
+    palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    palette.setColor(QPalette::HighlightedText, windowText);
+    palette.setColor(QPalette::Link, QColor(48, 140, 198));
+    palette.setColor(QPalette::ToolTipBase, window.darker(120));
+    palette.setColor(QPalette::ToolTipText, windowText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    return palette;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,7 +91,9 @@ int main(int argc, char **argv)
             .arg(DefaultWindowSize.width())
             .arg(DefaultWindowSize.height()),
         QStringLiteral("size"));
-    parser.addOptions({screenshotOption, messagesOption, sizeOption});
+    const QCommandLineOption darkOption(QStringLiteral("dark"),
+                                        QStringLiteral("Use the Fusion style with its dark palette."));
+    parser.addOptions({screenshotOption, messagesOption, sizeOption, darkOption});
     parser.process(app);
 
     bool ok = false;
@@ -79,6 +103,11 @@ int main(int argc, char **argv)
     QSize windowSize = DefaultWindowSize;
     if (parser.isSet(sizeOption) && !parseSize(parser.value(sizeOption), &windowSize))
         return fail(QStringLiteral("--size takes <width>x<height>, each from 200 to 8000"));
+
+    if (parser.isSet(darkOption)) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkFusionPalette());
+    }
 
     const DemoPictures pictures;
     if (!pictures.isValid())

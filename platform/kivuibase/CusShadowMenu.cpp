@@ -1,6 +1,9 @@
 #include "CusShadowMenu.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace {
 
@@ -28,16 +31,42 @@ CusShadowMenu::~CusShadowMenu() = default;
 
 void CusShadowMenu::init()
 {
+    applyLook(canBeTranslucent());
+}
+
+bool CusShadowMenu::canBeTranslucent()
+{
+    const QString platform = QGuiApplication::platformName();
+    // On X11 a translucent window is composited only while a compositing manager
+    // runs; without one its see-through parts show black.
+    if (platform == QLatin1String("xcb")) {
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        return native && native->nativeResourceForScreen("compositingenabled", QGuiApplication::primaryScreen());
+    }
+    // Frame buffers and the like have no window system to blend windows. Wayland,
+    // Windows and macOS always compose, and the offscreen platform keeps alpha.
+    static const char *const opaque[] = {"eglfs", "linuxfb", "minimal", "minimalegl", "vnc", "directfb", "vkkhrdisplay"};
+    for (const char *name : opaque) {
+        if (platform == QLatin1String(name))
+            return false;
+    }
+    return true;
+}
+
+void CusShadowMenu::applyLook(bool shadow)
+{
+    shadowShown = shadow;
     // The strip must stay see-through, and the platform must not add a shadow of
     // its own around the whole window.
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, shadow);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
 
     // QMenu paints its panel over the whole window; only a style-sheet margin
     // keeps the panel out of the strip. The style sheet does not lay the items
     // out inside that margin, though, so the contents margins do. The type
     // selector keeps the rules off plain QMenu children such as submenus.
-    setContentsMargins(0, 0, ShadowWidth, ShadowWidth);
+    const int strip = shadow ? ShadowWidth : 0;
+    setContentsMargins(0, 0, strip, strip);
     setStyleSheet(QStringLiteral(
         "CusShadowMenu { margin: 0px %1px %1px 0px; padding: 3px 0px;"
         " border: 1px solid palette(mid); background: palette(base); }"
@@ -47,17 +76,41 @@ void CusShadowMenu::init()
         " color: palette(highlighted-text); }"
         "CusShadowMenu::item:disabled { color: palette(mid); }"
         "CusShadowMenu::separator { height: 1px; margin: 3px 6px; background: palette(midlight); }")
-                      .arg(ShadowWidth));
+                      .arg(strip));
+}
+
+bool CusShadowMenu::hasShadow() const
+{
+    return shadowShown;
+}
+
+void CusShadowMenu::setVisible(bool visible)
+{
+    // A compositing manager may have started or stopped since the last showing.
+    // The window's visual is chosen when it is made, so a change makes it anew.
+    if (visible && !isVisible()) {
+        const bool shadow = canBeTranslucent();
+        if (shadow != shadowShown) {
+            if (testAttribute(Qt::WA_WState_Created))
+                destroy();
+            applyLook(shadow);
+        }
+    }
+    QMenu::setVisible(visible);
 }
 
 QRect CusShadowMenu::panelRect() const
 {
+    if (!shadowShown)
+        return rect();
     return rect().adjusted(0, 0, -ShadowWidth, -ShadowWidth);
 }
 
 void CusShadowMenu::paintEvent(QPaintEvent *e)
 {
-    {
+    // Without translucency the panel fills the window and its style-sheet border
+    // is the plain 1 px frame.
+    if (shadowShown) {
         QPainter painter(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, ShadowLayerAlpha));

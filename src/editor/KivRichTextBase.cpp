@@ -14,6 +14,7 @@
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivLineBreaks.h"
+#include "editor/KivPaletteFollower.h"
 #include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
@@ -21,6 +22,7 @@
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivUntrustedPicturePolicy.h"
+#include "views/KivAccessibleView.h"
 
 namespace {
 
@@ -108,13 +110,15 @@ void insertTextInPieces(QTextCursor cursor, const QString &pasted)
 } // namespace
 
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
-    : QTextEdit(parent)
+    // The accessible interface is chosen while QTextEdit is constructed.
+    : QTextEdit((KivAccessibleView::install(), parent))
     , textDocument(new KivTextDocument(this, oleControlsOnly))
 {
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_MouseTracking, true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    new KivPaletteFollower(this, textDocument);
 }
 
 KivRichTextBase::~KivRichTextBase() = default;

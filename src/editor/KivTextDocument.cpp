@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVector>
@@ -171,11 +172,51 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     // The style's value replaces the blue even when QColor cannot parse it.
     const QColor linkColor(QLatin1String(getStyleString("color_link_blue").c_str()));
     format.setForeground(QBrush(linkColor, Qt::SolidPattern));
+    format.setProperty(KivLinkTextFormat::StyleColor, linkColor);
+    styleLinkColor = linkColor;
     format.setAnchorHref(href);
     // What claims to be an address never hides characters that reorder or
     // disguise it.
     cursor->insertText(KivLinkAddress::displayForm(text), format);
     cursor->setCharFormat(saved);
+}
+
+void KivTextDocument::followStyleLinkColor()
+{
+    // Only links that took the style's colour of the last insertion follow it: a
+    // colour the client chose for a while, in the style or on the text, stays.
+    const QColor previous = styleLinkColor;
+    const QColor linkColor(QLatin1String(getStyleString("color_link_blue").c_str()));
+    styleLinkColor = linkColor;
+    if (!previous.isValid() || previous == linkColor)
+        return;
+    // Gathered first: recolouring merges and splits the fragments being walked.
+    QList<QPair<int, int>> ranges;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!KivLinkTextFormat(format).isValid() || !format.hasProperty(KivLinkTextFormat::StyleColor))
+                continue;
+            const QBrush shown = format.foreground();
+            if (format.colorProperty(KivLinkTextFormat::StyleColor) == previous && shown.style() == Qt::SolidPattern
+                && shown.color() == previous)
+                ranges.append(qMakePair(fragment.position(), fragment.position() + fragment.length()));
+        }
+    }
+    if (ranges.isEmpty())
+        return;
+    QTextCharFormat recolor;
+    recolor.setForeground(QBrush(linkColor, Qt::SolidPattern));
+    recolor.setProperty(KivLinkTextFormat::StyleColor, linkColor);
+    QTextCursor cursor(this);
+    cursor.beginEditBlock();
+    for (const QPair<int, int> &range : qAsConst(ranges)) {
+        cursor.setPosition(range.first);
+        cursor.setPosition(range.second, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(recolor);
+    }
+    cursor.endEditBlock();
 }
 
 void KivTextDocument::hideControls()

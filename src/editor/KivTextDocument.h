@@ -1,6 +1,7 @@
 #ifndef KIVTEXTDOCUMENT_H
 #define KIVTEXTDOCUMENT_H
 
+#include <QColor>
 #include <QTextDocument>
 
 #include "KivOleHostInterface.h"
@@ -37,6 +38,13 @@ public:
     void insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
     /** Inserts @p text at @p cursor as link text pointing at @p href. */
     void insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text);
+
+    /**
+     * Gives link text that still shows the style's colour of the last link
+     * insertion the style's colour of now; run when the palette changes, which
+     * the style's default link colour follows.
+     */
+    void followStyleLinkColor();
 
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
@@ -96,6 +104,8 @@ private:
     // The length before the last change: a clear removes all of it at once.
     int knownLength = 1;
     KivDocumentResources resources;
+    // The style's link colour when a link was last inserted or recoloured.
+    QColor styleLinkColor;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
     // What controls are handed as their host; outlives the document.

@@ -1,5 +1,6 @@
 #include "KivImageThumbHandler.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QBuffer>
@@ -10,6 +11,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <utility>
+
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivResourceCacheInterface.h"
@@ -19,11 +22,53 @@ namespace {
 
 constexpr double MaxThumbSide = 64.0;
 
-QImage placeholderImage()
+constexpr int PlaceholderSide = 16;
+
+// Marks a cached image as a finished thumbnail, as opposed to a picture a client
+// added to the document's resources under the same name.
+const char ThumbnailTextKey[] = "KivThumbnail";
+
+QImage placeholderImage(double ratio = 1.0)
 {
-    // A fresh copy every time: it is never scaled and never cached, so a picture
-    // that could not be had is tried again at the next paint.
-    return QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    // A fresh copy every time: it is never cached, so a picture that could not
+    // be had is tried again at the next paint.
+    if (ratio <= 1.0)
+        return QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    // Qt's larger renderings of the same icon, reduced to the screen's pixels.
+    const QImage large(ratio <= 2.0 ? QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-32.png")
+                                    : QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-128.png"));
+    const int side = qRound(PlaceholderSide * ratio);
+    QImage icon = large.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    return icon;
+}
+
+// The size in pixels of a thumbnail laid out at @p logical on a screen of @p ratio.
+QSize deviceSize(const QSize &logical, double ratio)
+{
+    return ratio == 1.0 ? logical : (QSizeF(logical) * ratio).toSize();
+}
+
+// The size an image takes in the layout. Rounding back from the device size
+// always gives the logical size again, for any ratio of 1 or more.
+QSize logicalSize(const QImage &image)
+{
+    const double ratio = image.devicePixelRatio();
+    if (ratio == 1.0)
+        return image.size();
+    return QSize(qRound(image.width() / ratio), qRound(image.height() / ratio));
+}
+
+// Each ratio but 1 keeps its thumbnail under a name of its own: two views of one
+// document on different screens would otherwise render in turn.
+QUrl ratioKey(const QString &name, double ratio)
+{
+    return QUrl(name + QStringLiteral("#kiv-device-pixel-ratio=") + QString::number(ratio), QUrl::TolerantMode);
+}
+
+bool isThumbnail(const QImage &image)
+{
+    return !image.text(QLatin1String(ThumbnailTextKey)).isEmpty();
 }
 
 double scaleToFit(const QSize &size, double maxSide)
@@ -41,8 +86,9 @@ QSize scaledToFit(const QSize &size, double maxSide)
 // Reads the picture already reduced where the format can decode at a reduced
 // size (JPEG at 1/8 to 7/8, PNG row by row), so that neither the time nor the
 // memory of the full picture is spent. The size comes from the header, and the
-// result has exactly the size the scale rule gives the picture.
-QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
+// result has exactly the size the scale rule gives the picture, in the pixels
+// of a screen of @p ratio.
+QImage readFitted(QImageReader *reader, double maxSide, double ratio, QSize *fullSize)
 {
     // Decoded at four times the thumbnail's size, then smoothly scaled: a reduced
     // decode straight to the thumbnail's size rounds small pictures visibly
@@ -56,9 +102,11 @@ QImage readFitted(QImageReader *reader, double maxSide, QSize *fullSize)
     const QSize declared = reader->size();
     if (!declared.isValid() || declared.isEmpty())
         return QImage();
-    const QSize target = scaledToFit(declared, maxSide);
+    const QSize target = deviceSize(scaledToFit(declared, maxSide), ratio);
     // An empty thumbnail (a 1000 x 1 picture) comes out of the full picture as
-    // a null image, and a picture that fits is read as it is.
+    // a null image, and a picture that fits is read as it is. A small picture on
+    // a dense screen is read whole and enlarged smoothly, as the painter would
+    // otherwise double its pixels.
     const bool asItIs = target == declared || target.isEmpty();
     const QSize decoded = target * DecodeFactor;
     if (!asItIs && decoded.width() < declared.width() && decoded.height() < declared.height())
@@ -91,8 +139,8 @@ QString resolveHighDpiName(const QString &name, double ratio)
 
 // The name under which a thumbnail of path is inserted, empty when it would
 // not be: a readable raster picture in a local regular file, within the limits.
-// The reduced decode that tells is the thumbnail itself, given in thumbnail.
-QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr)
+// The reduced decode that tells is itself a thumbnail, given in thumbnail.
+QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr, double ratio = 1.0)
 {
     if (KivUntrustedPicturePolicy::isRemoteName(path))
         return QString();
@@ -104,7 +152,7 @@ QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnai
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.
     QImageReader reader(&file);
-    const QImage fitted = readFitted(&reader, MaxThumbSide, fullSize);
+    const QImage fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
     if (fitted.isNull())
         return QString();
     if (thumbnail)
@@ -123,16 +171,29 @@ QSizeF KivImageThumbHandler::intrinsicSize(QTextDocument *doc, int posInDocument
 {
     Q_UNUSED(posInDocument)
     const QImage image = thumbnailImage(doc, KivImageThumbFormat(format));
-    // Pixel size on purpose: a "@2x" thumbnail takes the room of its pixels.
-    return QSizeF(image.width(), image.height());
+    // The logical size: a thumbnail made for a dense screen takes the room of one
+    // made for a plain screen.
+    return QSizeF(logicalSize(image));
 }
 
 void KivImageThumbHandler::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc,
                                       int posInDocument, const QTextFormat &format)
 {
     Q_UNUSED(posInDocument)
-    const QImage image = thumbnailImage(doc, format.toImageFormat());
+    // Made for the pixels of the device painted on, which is what a window moved
+    // to another screen paints on next.
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QImage image = thumbnailImage(doc, format.toImageFormat(), ratio);
+    // An "@2x" thumbnail on a screen of another ratio is the only one that does
+    // not map pixel for pixel.
+    const bool exact = image.devicePixelRatio() == ratio;
+    if (!exact) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    }
     painter->drawImage(rect, image, QRectF(image.rect()));
+    if (!exact)
+        painter->restore();
 }
 
 double KivImageThumbHandler::thumbnailScale(const QSize &size) const
@@ -142,67 +203,111 @@ double KivImageThumbHandler::thumbnailScale(const QSize &size) const
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const
 {
+    return thumbnailImage(doc, format, paintRatio(doc));
+}
+
+double KivImageThumbHandler::paintRatio(QTextDocument *doc)
+{
+    const QPaintDevice *device = doc->documentLayout()->paintDevice();
+    if (device)
+        return device->devicePixelRatioF();
+    // The screen the text edit is on, which is what it paints on next.
+    if (auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent()))
+        return edit->viewport()->devicePixelRatioF();
+    return qGuiApp->devicePixelRatio();
+}
+
+QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format, double ratio) const
+{
+    ratio = qMax(1.0, ratio);
     QString name = format.name();
     if (name.isEmpty())
-        return placeholderImage();
+        return placeholderImage(ratio);
     // Checked before the "@2x" lookup, which would otherwise touch the other host.
     if (KivUntrustedPicturePolicy::isRemoteName(name))
-        return placeholderImage();
-    name = thumbnailName(doc, name);
+        return placeholderImage(ratio);
+    if (name.startsWith(QLatin1String(":/")))
+        name.prepend(QLatin1String("qrc"));
+
+    name = resolveHighDpiName(name, ratio);
+    // A picture that comes with an "@2x" file is made for twice the pixels,
+    // whatever the screen's own ratio.
+    const bool highDpiName = name.contains(QLatin1String("@2x"));
+    const double pixelRatio = highDpiName ? 2.0 : ratio;
+
     const QUrl url(name, QUrl::TolerantMode);
+    const QUrl key = pixelRatio == 1.0 || highDpiName ? url : ratioKey(name, pixelRatio);
     // Our own documents are asked for what they hold only: a miss is read from
     // the file below, once, instead of being loaded and kept at full size too.
     auto *cache = qobject_cast<KivResourceCacheInterface *>(doc);
-    const QVariant cached = cache ? cache->cachedResource(QTextDocument::ImageResource, url)
-                                        : doc->resource(QTextDocument::ImageResource, url);
-    QImage picture;
-    if (cached.userType() == QMetaType::QImage) {
-        picture = cached.value<QImage>();
-    } else if (cached.userType() == QMetaType::QByteArray) {
-        QByteArray bytes = cached.toByteArray();
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        picture = readFitted(&reader, MaxThumbSide, nullptr);
+    auto lookUp = [doc, cache](const QUrl &at) {
+        return cache ? cache->cachedResource(QTextDocument::ImageResource, at)
+                     : doc->resource(QTextDocument::ImageResource, at);
+    };
+    auto pictureIn = [pixelRatio](const QVariant &cached) {
+        if (cached.userType() == QMetaType::QImage)
+            return cached.value<QImage>();
+        if (cached.userType() == QMetaType::QByteArray) {
+            QByteArray bytes = cached.toByteArray();
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            QImage picture = readFitted(&reader, MaxThumbSide, pixelRatio, nullptr);
+            picture.setDevicePixelRatio(pixelRatio);
+            return picture;
+        }
+        return QImage();
+    };
+
+    QImage picture = pictureIn(lookUp(key));
+    if (!picture.isNull() && isThumbnail(picture) && picture.devicePixelRatio() == pixelRatio)
+        return picture;
+    // What a plain screen's thumbnail was made from, where the client supplied
+    // it; the plain thumbnail itself only when the picture cannot be had again.
+    QImage plainThumbnail;
+    if (picture.isNull() && key != url) {
+        picture = pictureIn(lookUp(url));
+        if (isThumbnail(picture))
+            plainThumbnail = std::exchange(picture, QImage());
     }
 
     QFile file;
     if (picture.isNull() && KivUntrustedPicturePolicy::openLocalFile(format.name(), &file)) {
         QImageReader reader(&file);
-        picture = readFitted(&reader, MaxThumbSide, nullptr);
+        picture = readFitted(&reader, MaxThumbSide, pixelRatio, nullptr);
+        picture.setDevicePixelRatio(pixelRatio);
     }
     if (picture.isNull())
-        return placeholderImage();
+        picture = plainThumbnail;
+    if (picture.isNull())
+        return placeholderImage(ratio);
 
-    const double scale = thumbnailScale(picture.size());
-    const QSize size = QSizeF(picture.width() * scale, picture.height() * scale).toSize();
-    // A thumbnail found in the cache is stored already: every paint would
-    // otherwise put it there again.
-    const bool cachedAsIs = cached.userType() == QMetaType::QImage && size == picture.size();
+    const QSize logical = logicalSize(picture);
+    const double scale = thumbnailScale(logical);
+    const QSize size = deviceSize(QSizeF(logical.width() * scale, logical.height() * scale).toSize(), pixelRatio);
     picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!cachedAsIs)
-        doc->addResource(QTextDocument::ImageResource, url, picture);
-
-    if (name.contains(QLatin1String("@2x")))
-        picture.setDevicePixelRatio(2.0);
+    if (!picture.isNull()) {
+        picture.setDevicePixelRatio(pixelRatio);
+        picture.setText(QLatin1String(ThumbnailTextKey), QStringLiteral("1"));
+    }
+    doc->addResource(QTextDocument::ImageResource, key, picture);
     return picture;
 }
 
-QString KivImageThumbHandler::thumbnailName(QTextDocument *doc, QString name)
+bool KivImageThumbHandler::isInsertablePicture(const QString &path)
 {
-    if (name.startsWith(QLatin1String(":/")))
-        name.prepend(QLatin1String("qrc"));
-    const QPaintDevice *device = doc->documentLayout()->paintDevice();
-    const double ratio = device ? double(device->devicePixelRatio()) : qGuiApp->devicePixelRatio();
-    return resolveHighDpiName(name, ratio);
+    return !insertablePicture(path, nullptr).isEmpty();
 }
 
 void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
 {
     // Only where thumbnails are shown: in browser mode images take no room.
-    if (!dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject))
-        || picture.isNull() || name.isEmpty() || KivUntrustedPicturePolicy::isRemoteName(name))
+    auto *handler = dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject));
+    if (!handler || picture.isNull() || name.isEmpty() || KivUntrustedPicturePolicy::isRemoteName(name))
         return;
-    const QSize target = scaledToFit(picture.size(), MaxThumbSide);
+    QTextImageFormat format;
+    format.setName(name);
+    const double ratio = qMax(1.0, paintRatio(doc));
+    const QSize target = deviceSize(scaledToFit(picture.size(), MaxThumbSide), ratio);
     // A smooth scale reads every pixel of the picture, a twelve-megapixel photo
     // costing about a seventh of its JPEG encode: a large picture is sampled down
     // to eight times the thumbnail first, which the smooth scale then averages.
@@ -211,22 +316,21 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
     const QSize sampled = target * SampleFactor;
     if (!target.isEmpty() && sampled.width() * 2 < picture.width() && sampled.height() * 2 < picture.height())
         source = picture.scaled(sampled, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const QImage thumbnail = source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // An empty thumbnail is left to the fetch, which measures it 0 x 0 itself.
-    if (!thumbnail.isNull())
-        doc->addResource(QTextDocument::ImageResource, QUrl(thumbnailName(doc, name), QUrl::TolerantMode), thumbnail);
-}
-
-bool KivImageThumbHandler::isInsertablePicture(const QString &path)
-{
-    return !insertablePicture(path, nullptr).isEmpty();
+    // Put where the fetch finds what a client supplies, and made into the
+    // thumbnail by the fetch itself, under the key and at the ratio it uses.
+    QString key = name;
+    if (key.startsWith(QLatin1String(":/")))
+        key.prepend(QLatin1String("qrc"));
+    doc->addResource(QTextDocument::ImageResource, QUrl(key, QUrl::TolerantMode), source);
+    handler->thumbnailImage(doc, format, ratio);
 }
 
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
     QSize fullSize;
     QImage thumbnail;
-    const QString name = insertablePicture(path, &fullSize, &thumbnail);
+    const QString name = insertablePicture(path, &fullSize, &thumbnail,
+                                           qMax(1.0, paintRatio(cursor->document())));
     if (name.isEmpty())
         return;
     // The layout's first fetch finds it: one decode per inserted picture.
@@ -239,7 +343,6 @@ void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     // the new character would become a second placement of that control.
     format.setObjectType(QTextFormat::ImageObject);
     format.clearProperty(KivOleControlFormat::OleControl);
-    format.clearProperty(KivOleControlFormat::OleControlId);
     format.setName(name);
     // Stored so the view can tell how much the thumbnail is reduced.
     format.setZoomScale(scaleToFit(fullSize, MaxThumbSide));

@@ -25,6 +25,11 @@ public:
     /** The thumbnail of the format's picture, or Qt's file icon when it cannot be had. */
     QImage thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const;
     /**
+     * The same, made for a screen of device pixel ratio @p ratio: laid out at the
+     * same logical size, with ratio times the pixels, cached per ratio.
+     */
+    QImage thumbnailImage(QTextDocument *doc, const QTextImageFormat &format, double ratio) const;
+    /**
      * The factor that makes a picture of @p size fit the thumbnail square, in
      * (0, 1]. Public for the tests and benchmarks.
      */
@@ -43,8 +48,8 @@ public:
     static void cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture);
 
 private:
-    /** The cache key of the image named @p name: a qrc URL for resources, the "@2x" file where it is used. */
-    static QString thumbnailName(QTextDocument *doc, QString name);
+    /** The device pixel ratio @p doc is painted at next. */
+    static double paintRatio(QTextDocument *doc);
 };
 
 #endif // KIVIMAGETHUMBHANDLER_H

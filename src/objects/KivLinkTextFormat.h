@@ -15,6 +15,14 @@ public:
         /** Object type that marks link text; no handler is registered for it. */
         LinkTextObject = QTextFormat::UserObject + 3
     };
+    enum Property {
+        /**
+         * The colour the style gave the link when it was inserted (a QColor). Link
+         * text whose foreground is still that colour follows the style's colour
+         * when the palette changes; a colour set on the text itself stays.
+         */
+        StyleColor = QTextFormat::UserProperty + 4
+    };
 
     /** The anchor name of every link: "KivLinkText". */
     static const QString AnchorName;

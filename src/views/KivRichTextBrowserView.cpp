@@ -6,9 +6,10 @@
 
 #include "editor/KivTextDocument.h"
 #include "registry/KivUrlHelperAccess.h"
-#include "views/KivInteractionFlagsKeeper.h"
 #include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
+#include "views/KivInteractionFlagsKeeper.h"
+#include "views/KivLinkNavigator.h"
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     : KivRichTextEditView(parent, true)
@@ -21,9 +22,15 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     new KivInteractionFlagsKeeper(this);
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
+    new KivLinkNavigator(this);
 }
 
-KivRichTextBrowserView::~KivRichTextBrowserView() = default;
+KivRichTextBrowserView::~KivRichTextBrowserView()
+{
+    // It watches every widget's events and would otherwise see some while this
+    // view is half destroyed.
+    delete KivLinkNavigator::of(this);
+}
 
 bool KivRichTextBrowserView::insertHyperLink(QTextCursor *cursor, QString &href, QString &text)
 {

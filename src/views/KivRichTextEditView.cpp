@@ -13,6 +13,7 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
+#include "views/KivContextMenuKeys.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ KivRichTextEditView::KivRichTextEditView(QWidget *parent, bool oleControlsOnly)
             &KivRichTextEditView::slotImageThumbDoubleClicked);
 
     setupContextMenu();
+    new KivContextMenuKeys(this);
 }
 
 KivRichTextEditView::~KivRichTextEditView()

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void pastedPictureTravelsToHistory();
     void thumbnailDoubleClickOpensViewer();
     void imageCardDoubleClickOpensViewer();
+    void imageCardsUseTheScreensPixels();
     void linkClickGoesThroughUrlHelper_data();
     void linkClickGoesThroughUrlHelper();
     void fileTransferAdvancesAndEnds_data();
@@ -416,6 +417,34 @@ void tst_ChatDemo::imageCardDoubleClickOpensViewer()
     QCOMPARE(viewers(window).first()->path(), shown->path());
     QCOMPARE(viewers(window).first()->pictureSize(), shown->pictureSize());
     QVERIFY(!shown->pictureSize().isEmpty());
+}
+
+void tst_ChatDemo::imageCardsUseTheScreensPixels()
+{
+    // CTest runs this at QT_SCALE_FACTOR=2 too: the card's picture is made in the
+    // screen's pixels, not blown up from its logical size.
+    int checked = 0;
+    for (ChatControl *control : window->historyView()->controls()) {
+        auto *card = qobject_cast<ImageCardControl *>(control);
+        if (!card || !card->card()->isVisible() || card->pictureSize().isEmpty())
+            continue;
+        const qreal ratio = card->label()->devicePixelRatioF();
+        QTRY_COMPARE(card->renderedRatio(), ratio);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        const QPixmap pixmap = card->label()->pixmap();
+#else
+        const QPixmap pixmap = card->label()->pixmap(Qt::ReturnByValue);
+#endif
+        QSize shown = card->pictureSize();
+        if (shown.width() > ImageCardControl::MaxWidth || shown.height() > ImageCardControl::MaxHeight)
+            shown = shown.scaled(ImageCardControl::MaxWidth, ImageCardControl::MaxHeight, Qt::KeepAspectRatio);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QCOMPARE(pixmap.size(), (QSizeF(shown) * ratio).toSize());
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        QCOMPARE(window->historyView()->viewport()->devicePixelRatioF(), 2.0);
 }
 
 void tst_ChatDemo::linkClickGoesThroughUrlHelper_data()

@@ -12,6 +12,9 @@
  * It is used exactly like a QMenu. The shadow is drawn inside the menu's own
  * window, in a translucent strip of ShadowWidth pixels along the right and
  * bottom edges, so the panel's top-left corner stands where the menu is opened.
+ * Where windows cannot be translucent (X11 without a compositing manager, frame
+ * buffers) the menu has no strip and draws a plain 1 px frame instead; this is
+ * decided each time the menu is shown.
  * The panel follows the widget's palette; submenus added with addMenu() are
  * plain QMenus.
  */
@@ -30,11 +33,22 @@ public:
     /** The panel's rectangle in widget coordinates: the menu without its shadow strip. */
     QRect panelRect() const;
 
+    /** Whether the menu draws its shadow (as it was last shown), else a plain frame. */
+    bool hasShadow() const;
+
+    /** Whether a menu window can be translucent on this platform and screen now. */
+    static bool canBeTranslucent();
+
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
     void init();
+    void applyLook(bool shadow);
+
+    bool shadowShown = false;
 };
 
 #endif // KIVUIBASE_CUSSHADOWMENU_H

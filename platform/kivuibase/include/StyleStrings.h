@@ -9,20 +9,27 @@
  * The client's style values, by key: colours ("#rrggbb" or a colour name), sizes
  * and the like, shared by every widget of the process.
  *
- * The defaults are the client's stock look; "color_link_blue" is "#2a6fdb". A
+ * The defaults are the client's stock look. "color_link_blue", until the client
+ * sets it, is the application palette's link colour (QPalette::Link), made
+ * lighter or darker where needed to reach a contrast of 4.5:1 against the
+ * palette's base colour; before a QGuiApplication exists it is "#2a6fdb". A
  * client sets its own values with setStyleString() before it builds its widgets
  * (widgets read a value when they need it, so earlier readers keep what they
- * read). Use both calls from the GUI thread only.
+ * read). Use these calls from the GUI thread only.
  */
 
 /**
  * The style value for @p key; a reference to an empty string for an unknown or
  * null key. The reference stays valid for the life of the process; a later
- * setStyleString() of the same key changes the text it refers to.
+ * setStyleString() of the same key, or a new palette for a default that follows
+ * it, changes the text it refers to.
  */
 KIVUIBASE_EXPORT const std::string &getStyleString(const char *key);
 
-/** Sets the style value for @p key (ignored for a null key). */
+/**
+ * Sets the style value for @p key (ignored for a null key). An empty value puts
+ * the default back.
+ */
 KIVUIBASE_EXPORT void setStyleString(const char *key, const std::string &value);
 
 #endif // KIVUIBASE_STYLESTRINGS_H

@@ -1,0 +1,384 @@
+#include "KivLinkNavigator.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPen>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleHintReturnVariant>
+#include <QStyleOption>
+
+#include "KivOleControlInterface.h"
+#include "KivRichTextBrowserView.h"
+#include "editor/KivTextDocument.h"
+#include "objects/KivOleControlHandler.h"
+#include "views/KivAccessibleView.h"
+#include "views/KivDocumentItems.h"
+
+namespace {
+
+// Marks the view's extra selection that is our focus frame, among the client's.
+constexpr int FocusFrameProperty = QTextFormat::UserProperty + 0x6b;
+
+// The widgets under @p root (itself included) that take focus by Tab, in focus
+// chain order.
+QList<QWidget *> tabStopsIn(QWidget *root, bool shownOnly)
+{
+    QList<QWidget *> stops;
+    int remaining = root->findChildren<QWidget *>().size() + 1;
+    QWidget *w = root;
+    do {
+        if (w == root || root->isAncestorOf(w)) {
+            --remaining;
+            if ((w->focusPolicy() & Qt::TabFocus) && (!shownOnly || (w->isEnabled() && w->isVisibleTo(root))))
+                stops << w;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != root && remaining > 0);
+    return stops;
+}
+
+bool isTabKey(const QKeyEvent *key, bool *forward)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier))) {
+        *forward = false;
+        return true;
+    }
+    if (key->key() == Qt::Key_Tab) {
+        *forward = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view)
+    : QObject(view)
+    , view(view)
+{
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    // Tab in a hosted control's widget and the focus entering one from outside
+    // the view are seen by the application only.
+    qApp->installEventFilter(this);
+    connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!focusedLink.isNull() && this->view->textCursor().position() != focusedLink.selectionStart())
+            clearFocusedLink();
+    });
+}
+
+KivLinkNavigator::~KivLinkNavigator() = default;
+
+KivLinkNavigator *KivLinkNavigator::of(const QWidget *view)
+{
+    return view ? view->findChild<KivLinkNavigator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int KivLinkNavigator::focusedLinkPosition() const
+{
+    return focusedLink.isNull() || !focusedLink.hasSelection() ? -1 : focusedLink.selectionStart();
+}
+
+int KivLinkNavigator::focusedLinkLength() const
+{
+    return focusedLinkPosition() < 0 ? 0 : focusedLink.selectionEnd() - focusedLink.selectionStart();
+}
+
+QString KivLinkNavigator::focusedLinkTarget() const
+{
+    const int position = focusedLinkPosition();
+    if (position < 0)
+        return QString();
+    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(view->document())) {
+        if (item.kind == KivDocumentItems::Item::Link && item.position == position)
+            return item.target;
+    }
+    return QString();
+}
+
+bool KivLinkNavigator::focusLinkAt(int position)
+{
+    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
+    for (int i = 0; i < items.size(); ++i) {
+        const KivDocumentItems::Item &item = items.at(i);
+        if (item.kind == KivDocumentItems::Item::Link && position >= item.position
+            && position < item.position + item.length)
+            return focusItem(i, true);
+    }
+    return false;
+}
+
+bool KivLinkNavigator::isInside(const QWidget *widget) const
+{
+    return widget && (widget == view || view->isAncestorOf(widget));
+}
+
+KivOleControlInterface *KivLinkNavigator::controlOf(const QWidget *widget) const
+{
+    const QWidget *top = widget;
+    while (top && top->parentWidget() != view->viewport())
+        top = top->parentWidget();
+    auto *doc = qobject_cast<KivTextDocument *>(view->document());
+    if (!top || !doc)
+        return nullptr;
+    for (KivOleControlInterface *control : doc->controlHandler()->controls()) {
+        if (control->widget() == top)
+            return control;
+    }
+    return nullptr;
+}
+
+void KivLinkNavigator::setFocusedLink(int position, int length)
+{
+    focusedLink = QTextCursor(view->document());
+    focusedLink.setPosition(position);
+    focusedLink.setPosition(position + length, QTextCursor::KeepAnchor);
+    // The text cursor goes to the link too: the view scrolls to it, and the
+    // keyboard's context menu opens there.
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(position);
+    const QTextCursor keep = focusedLink;
+    view->setTextCursor(caret);
+    focusedLink = keep;
+    view->ensureCursorVisible();
+    updateFocusFrame();
+    // A screen reader follows the focus to the link and reads it.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *link = KivAccessibleView::linkAt(view, position)) {
+            QAccessibleEvent focus(link, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void KivLinkNavigator::clearFocusedLink()
+{
+    if (focusedLink.isNull())
+        return;
+    focusedLink = QTextCursor();
+    updateFocusFrame();
+}
+
+void KivLinkNavigator::updateFocusFrame()
+{
+    QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+    for (int i = selections.size() - 1; i >= 0; --i) {
+        if (selections.at(i).format.hasProperty(FocusFrameProperty))
+            selections.removeAt(i);
+    }
+    if (focusedLinkPosition() >= 0) {
+        // The style's own focus indicator for text, as QTextBrowser draws it.
+        QStyleOption option;
+        option.initFrom(view);
+        QStyleHintReturnVariant hint;
+        view->style()->styleHint(QStyle::SH_TextControl_FocusIndicatorTextCharFormat, &option, view, &hint);
+        QTextEdit::ExtraSelection frame;
+        frame.format = qvariant_cast<QTextFormat>(hint.variant).toCharFormat();
+        if (!frame.format.hasProperty(QTextFormat::OutlinePen))
+            frame.format.setProperty(QTextFormat::OutlinePen, QPen(view->palette().color(QPalette::Text), 1, Qt::DotLine));
+        frame.format.setProperty(FocusFrameProperty, true);
+        frame.cursor = focusedLink;
+        selections.append(frame);
+    }
+    view->setExtraSelections(selections);
+}
+
+bool KivLinkNavigator::focusItem(int index, bool forward)
+{
+    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
+    if (index < 0 || index >= items.size())
+        return false;
+    const KivDocumentItems::Item &item = items.at(index);
+    const QScopedValueRollback<bool> moving(movingFocus, true);
+    if (item.kind == KivDocumentItems::Item::Link) {
+        if (!view->hasFocus())
+            view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        setFocusedLink(item.position, item.length);
+        return true;
+    }
+    if (item.kind != KivDocumentItems::Item::Control || !item.control || !item.control->widget())
+        return false;
+    QWidget *widget = item.control->widget();
+    const QList<QWidget *> stops = tabStopsIn(widget, true);
+    if (stops.isEmpty())
+        return false;
+    // A control off screen is hidden until its character is drawn: bring it into
+    // view and show it where it stood, the next paint places it exactly.
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(item.position);
+    clearFocusedLink();
+    view->setTextCursor(caret);
+    view->ensureCursorVisible();
+    widget->show();
+    (forward ? stops.first() : stops.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface *fromControl)
+{
+    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
+    int start = -1;
+    if (fromControl) {
+        for (int i = 0; i < items.size() && start < 0; ++i) {
+            if (items.at(i).control == fromControl)
+                start = i;
+        }
+    }
+    if (start >= 0) {
+        start += forward ? 1 : -1;
+    } else if (forward) {
+        start = 0;
+        while (start < items.size() && items.at(start).position <= from)
+            ++start;
+    } else {
+        start = items.size() - 1;
+        while (start >= 0 && items.at(start).position >= from)
+            --start;
+    }
+    for (int i = start; i >= 0 && i < items.size(); i += forward ? 1 : -1) {
+        if (focusItem(i, forward))
+            return true;
+    }
+    focusOutside(forward);
+    return true;
+}
+
+void KivLinkNavigator::focusOutside(bool forward)
+{
+    clearFocusedLink();
+    QWidget *w = view;
+    do {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == view)
+            return;
+        if (!isInside(w) && w->window() == view->window() && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisible() && !w->isAncestorOf(view)) {
+            const QScopedValueRollback<bool> moving(movingFocus, true);
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    } while (true);
+}
+
+void KivLinkNavigator::placeInFocusChain(QWidget *widget)
+{
+    // Reparented widgets join the end of the window's focus chain, after every
+    // widget that follows the view; they belong right after it.
+    QWidget *previous = lastPlaced && isInside(lastPlaced) ? lastPlaced.data() : view;
+    for (QWidget *stop : tabStopsIn(widget, false)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    lastPlaced = previous;
+}
+
+bool KivLinkNavigator::tabInControl(QWidget *focused, bool forward)
+{
+    KivOleControlInterface *control = controlOf(focused);
+    if (!control)
+        return false;
+    const QList<QWidget *> stops = tabStopsIn(control->widget(), true);
+    int at = -1;
+    for (int i = 0; i < stops.size() && at < 0; ++i) {
+        if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
+            at = i;
+    }
+    const int next = at + (forward ? 1 : -1);
+    if (at >= 0 && next >= 0 && next < stops.size()) {
+        const QScopedValueRollback<bool> moving(movingFocus, true);
+        stops.at(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return moveFocus(forward, -1, control);
+}
+
+bool KivLinkNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut
+        && type != QEvent::ChildAdded && type != QEvent::MouseButtonPress)
+        return QObject::eventFilter(watched, event);
+
+    if (watched == view) {
+        if (type == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            bool forward = true;
+            if (isTabKey(key, &forward)) {
+                const int at = focusedLinkPosition();
+                const int caret = view->textCursor().position();
+                return moveFocus(forward, at >= 0 ? at : (forward ? caret - 1 : caret), nullptr);
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && focusedLinkPosition() >= 0) {
+                // The click's own way: the view's slot, the hook, the URL helper.
+                Q_EMIT view->linkClicked(focusedLinkTarget());
+                return true;
+            }
+        } else if (type == QEvent::FocusIn && !movingFocus) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(lastFocusOut)) {
+                const int count = KivDocumentItems::scan(view->document()).size();
+                const bool forward = reason == Qt::TabFocusReason;
+                for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
+                    if (focusItem(i, forward))
+                        break;
+                }
+            }
+        } else if (type == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
+                clearFocusedLink();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    if (watched == view->viewport()) {
+        if (type == QEvent::ChildAdded) {
+            auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
+            if (child) {
+                // The child's focus chain is moved after this event.
+                QPointer<QWidget> added(child);
+                QMetaObject::invokeMethod(this, [this, added] {
+                    if (added && added->parentWidget() == view->viewport())
+                        placeInFocusChain(added);
+                }, Qt::QueuedConnection);
+            }
+        } else if (type == QEvent::MouseButtonPress) {
+            clearFocusedLink();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (type == QEvent::FocusOut) {
+        lastFocusOut = widget;
+        return QObject::eventFilter(watched, event);
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || !view->viewport()->isAncestorOf(widget))
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) {
+        bool forward = true;
+        if (isTabKey(static_cast<QKeyEvent *>(event), &forward))
+            return tabInControl(widget, forward);
+    } else if (!movingFocus && !isInside(lastFocusOut)) {
+        // Shift+Tab from the widget after the view lands on the last control's
+        // widget; a link after that control comes first.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            const bool forward = reason == Qt::TabFocusReason;
+            const int count = KivDocumentItems::scan(view->document()).size();
+            for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
+                if (focusItem(i, forward))
+                    break;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,64 @@
+#ifndef KIVLINKNAVIGATOR_H
+#define KIVLINKNAVIGATOR_H
+
+#include <QObject>
+#include <QPointer>
+#include <QTextCursor>
+
+class KivOleControlInterface;
+class KivRichTextBrowserView;
+class QWidget;
+
+/**
+ * Keyboard access to a browser view's links and hosted controls.
+ *
+ * Tab and Shift+Tab walk the links and the focusable widgets of hosted controls
+ * in the order they stand in the text, then on to the widgets before or after
+ * the view. The focused link shows the style's focus frame; Enter or Space opens
+ * it exactly as a click does, through linkClicked(). Mouse handling and the
+ * view's text interaction flags are left alone: links are recognised by their
+ * format, as the mouse handlers recognise them.
+ */
+class KivLinkNavigator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KivLinkNavigator(KivRichTextBrowserView *view);
+    ~KivLinkNavigator() override;
+
+    /** The navigator of @p view, or nullptr. */
+    static KivLinkNavigator *of(const QWidget *view);
+
+    /** The focused link's first position and length; -1 and 0 when none has the focus. */
+    int focusedLinkPosition() const;
+    int focusedLinkLength() const;
+    /** The focused link's address; empty when none has the focus. */
+    QString focusedLinkTarget() const;
+
+    /** Gives the link at document position @p position the keyboard focus. */
+    bool focusLinkAt(int position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool moveFocus(bool forward, int from, KivOleControlInterface *fromControl);
+    bool focusItem(int index, bool forward);
+    void focusOutside(bool forward);
+    void setFocusedLink(int position, int length);
+    void clearFocusedLink();
+    void updateFocusFrame();
+    void placeInFocusChain(QWidget *widget);
+    bool tabInControl(QWidget *focused, bool forward);
+    KivOleControlInterface *controlOf(const QWidget *widget) const;
+    bool isInside(const QWidget *widget) const;
+
+    KivRichTextBrowserView *view;
+    QTextCursor focusedLink;
+    QPointer<QWidget> lastFocusOut;
+    QPointer<QWidget> lastPlaced;
+    bool movingFocus = false;
+};
+
+#endif // KIVLINKNAVIGATOR_H

@@ -1,0 +1,84 @@
+// A window for the AT-SPI test: a history with text, a link and a hosted button,
+// and a compose view with a thumbnail. The button appends a message.
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "KivOleControlInterface.h"
+#include "KivRichTextBrowserView.h"
+#include "KivRichTextEditView.h"
+
+namespace {
+
+class ButtonControl : public KivOleControlInterface
+{
+public:
+    ButtonControl(const QString &text, const QString &description)
+        : button(new QPushButton(text))
+        , description(description)
+    {
+        button->resize(button->sizeHint());
+    }
+    QWidget *widget() override { return button; }
+    QSizeF controlSize(qreal, qreal) override { return QSizeF(button->size()); }
+    void initFormat(QTextCharFormat &) override {}
+    void setSelected(bool) override {}
+    void setHost(KivOleHostInterface *) override {}
+    QString describe() const override { return description; }
+
+    QPushButton *button;
+    QString description;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kivatspi_fixture"));
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("beach.jpg"));
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    if (!image.save(picture, "JPEG"))
+        return 1;
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *history = new KivRichTextBrowserView;
+    auto *compose = new KivRichTextEditView;
+    layout->addWidget(history);
+    layout->addWidget(compose);
+    window.resize(600, 500);
+    window.show();
+    // No window manager gives it the focus on the test's X server.
+    window.activateWindow();
+
+    QTextCursor cursor(history->document());
+    cursor.insertText(QStringLiteral("Ann: the notes are at "));
+    QString href = QStringLiteral("https://example.org/notes");
+    QString text = QStringLiteral("example.org/notes");
+    history->insertHyperLink(&cursor, href, text);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(QStringLiteral(" "));
+    ButtonControl append(QStringLiteral("Append"), QStringLiteral("Append button"));
+    history->insertOleControl(&cursor, &append);
+    ButtonControl poll(QStringLiteral("Vote"), QStringLiteral("Poll: Tacos 1"));
+    QObject::connect(append.button, &QPushButton::clicked, history, [history, &poll] {
+        QTextCursor end(history->document());
+        end.movePosition(QTextCursor::End);
+        end.setCharFormat(QTextCharFormat());
+        end.insertText(QStringLiteral("\nBen: "));
+        history->insertOleControl(&end, &poll);
+    });
+
+    compose->setPlainText(QStringLiteral("Look "));
+    compose->moveCursor(QTextCursor::End);
+    QString path = picture;
+    compose->insertImageThumb(path);
+    return app.exec();
+}
