@@ -42,10 +42,14 @@ bool isOpen(const QString &path)
     return false;
 }
 
-// Paints @p doc into an image of @p size.
+// Paints @p doc into an image of @p size, at the pixel ratio of the screen its
+// text edit is on, as the view paints it.
 QImage painted(QTextDocument *doc, const QSize &size)
 {
-    QImage image(size, QImage::Format_RGB32);
+    auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent());
+    const qreal ratio = edit ? edit->viewport()->devicePixelRatioF() : 1.0;
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     QPainter painter(&image);
     doc->drawContents(&painter);
@@ -322,7 +326,7 @@ void tst_KivThumbFastPath::insertedPictureIsDecodedOnce()
     const QImage image = painted(doc, QSize(100, 100));
     QCOMPARE(KivJpeg::decodeCount() - before, 1);
     QCOMPARE(doc->documentLayout()->documentSize().toSize().width(), 64);
-    const QColor shown = image.pixelColor(32, 24);
+    const QColor shown = image.pixelColor(QPoint(32, 24) * image.devicePixelRatio());
     QVERIFY2(shown.red() > 200 && shown.blue() < 60, qPrintable(shown.name()));
 }
 
@@ -352,7 +356,7 @@ void tst_KivThumbFastPath::pastedPictureIsNotDecodedAgain()
     QVERIFY(!isOpen(files.first()));
     const QImage image = painted(target.document(), QSize(100, 100));
     QCOMPARE(KivJpeg::decodeCount() - before, 0);
-    const QColor shown = image.pixelColor(32, 24);
+    const QColor shown = image.pixelColor(QPoint(32, 24) * image.devicePixelRatio());
     QVERIFY2(shown.red() > 200 && shown.green() < 60, qPrintable(shown.name()));
     QCOMPARE(QImageReader(files.first()).read().size(), red.size());
     qunsetenv("KIV_TEMP_DIR");

@@ -321,8 +321,13 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
     QString key = name;
     if (key.startsWith(QLatin1String(":/")))
         key.prepend(QLatin1String("qrc"));
-    doc->addResource(QTextDocument::ImageResource, QUrl(key, QUrl::TolerantMode), source);
+    const QUrl url(key, QUrl::TolerantMode);
+    doc->addResource(QTextDocument::ImageResource, url, source);
     handler->thumbnailImage(doc, format, ratio);
+    // At another ratio the thumbnail went under a key of its own: the picture
+    // must not stand in for the file when another ratio is asked for later.
+    if (ratio != 1.0)
+        doc->addResource(QTextDocument::ImageResource, url, QVariant());
 }
 
 void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
