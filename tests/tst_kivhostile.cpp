@@ -1211,7 +1211,9 @@ void tst_KivHostile::flippedToFifoAtOpen()
     QVERIFY(!resource.isValid());
     if (how == QLatin1String("thumbnail"))
         QCOMPARE(thumb, placeholder());
-    const QTextCharFormat format = view->document()->begin().begin().fragment().charFormat();
+    // An empty document has no fragment: its end iterator must not be read.
+    const QTextBlock first = view->document()->begin();
+    const QTextCharFormat format = first.begin().atEnd() ? first.charFormat() : first.begin().fragment().charFormat();
     QVERIFY(format.background().style() != Qt::TexturePattern);
     QVERIFY(format.foreground().color() != QColor(Qt::red));
     QFile::remove(path);

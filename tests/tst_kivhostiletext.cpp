@@ -179,6 +179,8 @@ void tst_KivHostileText::toolTipsArePlainText_data()
         {"a 20000 x 20000 picture", QStringLiteral("<img width=20000 height=20000 src=\"%1\">").arg(probe)},
         {"100000 characters", QStringLiteral("<i>long</i> ") + QString(100000, QLatin1Char('w'))},
         {"plain text with a line break", QStringLiteral("first line\nsecond & <last>")},
+        {"tabs and line separators", QString(150, QLatin1Char('\t')) + QStringLiteral("wide")
+                                         + QString(40, QChar::LineSeparator) + QStringLiteral("tall")},
     };
     for (const auto &title : titles) {
         for (const char *kind : {"base", "edit", "browser"}) {

@@ -22,6 +22,14 @@ QString KivPlainToolTip::bounded(const QString &text)
     QString source = text;
     source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Tabs stretch to the next tab stop and the Unicode separators break lines
+    // of their own: neither may get past the bounds below.
+    for (QChar &c : source) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (c != QLatin1Char('\n') && (c.category() == QChar::Other_Control || c.isSpace()))
+            c = QLatin1Char(' ');
+    }
     bool cut = false;
     if (source.size() > MaxLength) {
         source.truncate(safeCut(source, MaxLength));
