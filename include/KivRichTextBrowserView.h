@@ -3,12 +3,12 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTextCursor>
 
 #include "KivRichTextEditView.h"
 #include "kivrichtextedit_export.h"
 
 class KivOleControlInterface;
-class QTextCursor;
 
 /**
  * The read-only view of a message history, with clickable links and live
@@ -71,6 +71,33 @@ public:
      */
     void setLinkClickTolerance(bool enabled);
     bool linkClickTolerance() const;
+
+    /**
+     * Starts appending a message: returns a cursor at the end of the document and
+     * opens one edit block, so that the whole message is laid out once, when
+     * endAppend() closes it. Build the message with the cursor (start a new block
+     * first when the document is not empty), appendHyperLink() and
+     * appendOleControl(). Neither the view's text cursor nor its scroll position
+     * moves; follow the bottom yourself (setVerticalScrollInBottom()) if you want.
+     * Every beginAppend() needs its endAppend(): until then nothing is laid out.
+     */
+    QTextCursor beginAppend();
+
+    /**
+     * Inserts @p text at @p cursor as link text pointing at @p href, like
+     * insertHyperLink(), but leaves the view's text cursor where it is.
+     */
+    void appendHyperLink(QTextCursor *cursor, const QString &href, const QString &text);
+
+    /**
+     * Inserts the hosted @p control at @p cursor, like insertOleControl(), but
+     * leaves the view's text cursor where it is. Returns false, and changes
+     * nothing, for a null control.
+     */
+    bool appendOleControl(QTextCursor *cursor, KivOleControlInterface *control);
+
+    /** Ends the message begun with beginAppend() on @p cursor: the document lays it out now. */
+    void endAppend(QTextCursor *cursor);
 
 Q_SIGNALS:
     /** Not emitted by the view itself; an emission reaches linkHoverEvent(). */

@@ -27,6 +27,7 @@
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
 #include "KivOleControlInterface.h"
@@ -292,9 +293,17 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
     QTextEdit::resizeEvent(e);
     // A text edit that wraps at its width has just laid the document out for the
     // new width; a second pass would lay out exactly the same again.
-    const bool laidOut = lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap
-        && e->oldSize().width() != e->size().width();
-    if (!laidOut)
+    const bool widthChanged = e->oldSize().width() != e->size().width();
+    if (lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap && widthChanged)
+        return;
+    // A new height moves no line: only the controls measure themselves again
+    // (they are told the viewport's width, which a scroll bar that came or went
+    // changes). Text laid out for another width than the viewport's goes again whole.
+    const bool laidOutForViewport = lineWrapMode() != WidgetWidth
+        || qRound(document()->pageSize().width()) == viewport()->width();
+    if (!widthChanged && laidOutForViewport && document() == textDocument)
+        textDocument->relayoutObjectBlocks();
+    else
         relayoutDocument();
 }
 
@@ -409,8 +418,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         // Inserted as a picture the user chose is, so that it carries its zoom
         // scale and shows the zoom tooltip.
         QTextCursor cursor = textCursor();
-        if (!textDocument->insertImageThumb(&cursor, file.fileName()))
-            return;
+        KivImageThumbHandler::insertPicture(&cursor, file.fileName(), file.writtenImage());
         setTextCursor(cursor);
     } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
         // Parsed with our document as the provider of what the HTML names, which

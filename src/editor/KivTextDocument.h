@@ -10,6 +10,7 @@
 
 class KivDocumentHitTest;
 class KivImageThumbHandler;
+class KivOleHostGuard;
 class KivOleControlHandler;
 class KivOleControlInterface;
 class KivViewExtras;
@@ -50,6 +51,13 @@ public:
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
 
+    /**
+     * Measures the hosted controls again and lays out anew the blocks of those
+     * whose size changed, and the blocks of objects of a client's handler: all
+     * that a change of the view's height can change.
+     */
+    void relayoutObjectBlocks();
+
     QVariant cachedResource(int type, const QUrl &name) override;
 
     /**
@@ -89,6 +97,7 @@ protected:
 private Q_SLOTS:
     void onContentsChanged();
     void onContentsChange(int position, int charsRemoved, int charsAdded);
+    void onUndoRedoChanged();
 
 private:
     void installObjectHandlers(QObject *parent);
@@ -104,6 +113,8 @@ private:
     QColor styleLinkColor;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
+    // What controls are handed as their host; outlives the document.
+    KivOleHostGuard *hostGuard = nullptr;
     KivDocumentHitTest *documentHitTest = nullptr;
     KivViewExtras *extras = nullptr;
 };

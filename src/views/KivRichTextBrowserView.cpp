@@ -120,6 +120,33 @@ bool KivRichTextBrowserView::insertOleControl(QTextCursor *cursor, KivOleControl
     return true;
 }
 
+QTextCursor KivRichTextBrowserView::beginAppend()
+{
+    QTextCursor cursor(textDocument);
+    cursor.movePosition(QTextCursor::End);
+    // One change for the layout, whatever the message is made of.
+    cursor.beginEditBlock();
+    return cursor;
+}
+
+void KivRichTextBrowserView::appendHyperLink(QTextCursor *cursor, const QString &href, const QString &text)
+{
+    textDocument->insertHyperLink(cursor, href, text);
+}
+
+bool KivRichTextBrowserView::appendOleControl(QTextCursor *cursor, KivOleControlInterface *control)
+{
+    if (!control)
+        return false;
+    textDocument->insertOleControl(cursor, control);
+    return true;
+}
+
+void KivRichTextBrowserView::endAppend(QTextCursor *cursor)
+{
+    cursor->endEditBlock();
+}
+
 bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
 {
     const int position = cursorPositionFromPoint(pos);

@@ -256,8 +256,8 @@ void tst_ChatDemo::sendMovesMessageIntoHistory()
     auto *card = qobject_cast<ImageCardControl *>(controls.last());
     QVERIFY(card);
     QCOMPARE(card->path(), pictures->path(DemoPictures::Portrait));
-    QCOMPARE(card->card()->parentWidget(), history->viewport());
     QTRY_VERIFY(card->card()->isVisible());
+    QCOMPARE(card->card()->parentWidget(), history->viewport());
     QVERIFY(history->viewport()->rect().intersects(card->card()->geometry()));
 }
 
