@@ -9,6 +9,7 @@ void registerThumbnailBenchmarks();
 void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
 void registerPasteBenchmarks();
+void registerChatBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     registerHistoryBenchmarks();
     registerCopyBenchmarks();
     registerPasteBenchmarks();
+    registerChatBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -19,8 +19,10 @@ class QWidget;
  *
  * The control object stays the client's and must stay valid while it is in a
  * document: until the view's document next becomes empty (for instance when the
- * client clears the view) or the view is destroyed. When the document becomes
- * empty the library deletes the control's widget (deleteLater) and nothing else.
+ * client clears the view), until its last character has left the document and no
+ * undo or redo step can bring it back, or until the view is destroyed. At the
+ * first two the library deletes the control's widget (deleteLater) and nothing
+ * else; a widget whose character left the document is hidden at once.
  */
 class KivOleControlInterface
 {
@@ -57,9 +59,9 @@ public:
     virtual QString describe() const { return QString(); }
 
     /**
-     * Called once at insertion, right after the widget became a child of the
-     * viewport, with the document that hosts the control. Keep it to ask for a new
-     * layout when the control's size changes.
+     * Called once at insertion, right after the widget became a hidden child of
+     * the view, with the host of the control. Keep it to ask for a new layout when
+     * the control's size changes; once the view is destroyed its calls do nothing.
      */
     virtual void setHost(KivOleHostInterface *host) = 0;
 };

@@ -57,6 +57,16 @@ public:
     /** Sets resourceMemoryBudget(); 0 or less puts the default back. */
     void setResourceMemoryBudget(qint64 bytes);
 
+    /**
+     * Whether the plain-text form of a copy names the objects of the selection:
+     * a hosted control as its describe() text, a picture as its file name, each
+     * in square brackets. When off, the form is Qt's own, with U+FFFC for each
+     * object. On by default; the library's own clipboard form and the HTML are
+     * the same either way.
+     */
+    void setPlainTextObjectNames(bool enabled);
+    bool plainTextObjectNames() const;
+
 protected:
     /**
      * The document position of the character exactly under @p pt, a point in

@@ -5,10 +5,13 @@
 #include <QTextFormat>
 #include <QTimer>
 
+#include "KivContextMenuContext.h"
 #include "KivRichTextBase.h"
 #include "kivrichtextedit_export.h"
 
 class CusShadowMenu;
+class QMenu;
+class QMimeData;
 
 /**
  * The view in which messages are composed and shown.
@@ -20,13 +23,29 @@ class CusShadowMenu;
  * imageThumbClickEvent() and imageThumbDoubleClickEvent() with the image's file
  * name; override them to act on the picture. Half a second after the mouse
  * reaches a reduced thumbnail a tooltip tells its zoom scale. A right click opens
- * a Copy / Paste menu.
+ * a Copy / Paste menu, which a client can extend (contextMenuAboutToShow(),
+ * setContextMenuActions()).
  */
 class KIVRICHTEXTEDIT_EXPORT KivRichTextEditView : public KivRichTextBase
 {
     Q_OBJECT
 
 public:
+    /** Ready actions the context menu can offer, where they apply to what lies under the click. */
+    enum ContextMenuAction {
+        /** On a link: puts its address on the clipboard as text. */
+        CopyLinkAddressAction = 0x1,
+        /** On a picture: puts the picture and its file (as a URL) on the clipboard. */
+        CopyPictureAction = 0x2,
+        /** On a picture: asks for a file name and saves a copy of the picture file there. */
+        SavePictureAsAction = 0x4,
+        /** Everywhere: selects the whole text. */
+        SelectAllAction = 0x8,
+        AllContextMenuActions = 0xf
+    };
+    Q_DECLARE_FLAGS(ContextMenuActions, ContextMenuAction)
+    Q_FLAG(ContextMenuActions)
+
     /** Creates the view; see KivRichTextBase for @p oleControlsOnly. */
     explicit KivRichTextEditView(QWidget *parent = nullptr, bool oleControlsOnly = false);
     ~KivRichTextEditView() override;
@@ -38,6 +57,35 @@ public:
      */
     bool insertImageThumb(QString &path);
 
+    /**
+     * Adds the ready @p actions to the context menu, each where it applies, after
+     * Copy and Paste. With any of them on, Paste is also disabled where nothing
+     * could be pasted (a read-only view, nothing on the clipboard the view takes).
+     * None by default: the menu is Copy and Paste, both always enabled.
+     */
+    void setContextMenuActions(ContextMenuActions actions);
+    ContextMenuActions contextMenuActions() const;
+
+    /**
+     * Pictures as files, off by default. When on, a drop or paste of a file list
+     * (text/uri-list) inserts thumbnails for the local pictures it names, with the
+     * checks of insertImageThumb(), and a list naming none keeps Qt's handling; a
+     * copy of a selection holding exactly one picture also offers the picture
+     * ("image/png") and its file ("text/uri-list"); a thumbnail can be dragged out
+     * as its file.
+     */
+    void setPictureFileTransfer(bool enabled);
+    bool pictureFileTransfer() const;
+
+    /**
+     * New mime data for the picture file @p path, as a copy or a drag of it
+     * carries it: its image (read when first asked for, from a local regular
+     * raster file within the picture limits only) and its file URL. For a
+     * client's own widgets that show pictures, such as a card in the history.
+     * The caller owns the result.
+     */
+    static QMimeData *createPictureMimeData(const QString &path);
+
 Q_SIGNALS:
     /**
      * The mouse arrived on the thumbnail with character format @p format, at
@@ -48,6 +96,13 @@ Q_SIGNALS:
     void imageThumbClicked(QTextFormat format, QPoint pos);
     /** A thumbnail was double-clicked; the text edit does not see that double click. */
     void imageThumbDoubleClicked(QTextFormat format, QPoint pos);
+    /**
+     * The context @p menu is about to be shown for @p context, what lies under
+     * the request. Connect a slot to add actions of your own (directly, not
+     * queued). Actions added here are taken out of the menu when it has closed,
+     * and those whose parent is @p menu are deleted then.
+     */
+    void contextMenuAboutToShow(QMenu *menu, const KivContextMenuContext &context);
 
 protected Q_SLOTS:
     /** Starts the zoom tooltip's delay for a reduced thumbnail. */
@@ -95,5 +150,7 @@ private:
      */
     void mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(KivRichTextEditView::ContextMenuActions)
 
 #endif // KIVRICHTEXTEDITVIEW_H

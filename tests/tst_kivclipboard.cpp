@@ -712,19 +712,24 @@ void tst_KivClipboard::hostedControlIsLostOnCopy()
     source->ownDocument()->insertOleControl(&cursor, control.get());
     cursor.insertText(QStringLiteral("cd"));
     QVERIFY(hasObjectOfType(source->document(), KivOleControlFormat::OleControlObject));
-    QCOMPARE(control->host, static_cast<KivOleHostInterface *>(source->ownDocument()));
+    QVERIFY(control->host);
 
     source->selectAll();
     source->copy();
     const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(clip->hasFormat(InternalType));
-    // The control was part of the selection: the plain form still marks it.
+    // The control was part of the selection; it describes itself with nothing,
+    // so the plain form has no trace of it. Qt's own form marks it.
+    QCOMPARE(clip->text(), QStringLiteral("abcd"));
+    source->setPlainTextObjectNames(false);
+    source->copy();
+    clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(clip->text().contains(ObjectChar));
 
     target->paste();
     QCOMPARE(target->toPlainText(), QStringLiteral("abcd"));
     QVERIFY(!hasObjectOfType(target->document(), KivOleControlFormat::OleControlObject));
-    QCOMPARE(control->controlWidget->parentWidget(), source->viewport());
+    QVERIFY(source->isAncestorOf(control->controlWidget));
 
     // The plain text of another application's copy loses it the same way.
     auto *plain = new QMimeData;

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QTextFrame>
+
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void defaultModeShowsImagesAsThumbnails();
     void browserModeImagesTakeNoRoom();
     void browserModeImageWithControlShowsTheControl();
+    void browserModeHtmlImagesAreNoFloats();
     void onlyAnObjectCharacterIsNotEmpty();
     void handlersAreUnregisteredFirst_data();
     void handlersAreUnregisteredFirst();
@@ -175,6 +178,23 @@ void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
     QCOMPARE(control->widget()->pos(), QPointF(baseline.x() + 2, baseline.y() - 30).toPoint());
     // The control's widget is plain; nothing red is drawn for the images.
     QVERIFY(!hasRed(view->viewport()->grab().toImage()));
+}
+
+void tst_KivDocumentHandlers::browserModeHtmlImagesAreNoFloats()
+{
+    QVERIFY(makeView(true));
+    // HTML gives each image a frame; Qt places a zero-width object with a frame
+    // as a float, at its line, and every later line then looks through the floats.
+    view->setHtml(QStringLiteral("<p>one</p><p>two</p><p>three <img src=\"%1\"> four</p>").arg(redPicture.toHtmlEscaped()));
+    const int image = doc->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter));
+    QVERIFY(image > 0);
+    auto *frame = qobject_cast<QTextFrame *>(doc->objectForFormat(KivFragmentFormat::at(doc, image)));
+    QVERIFY(frame);
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, image).width, 0.0);
+    // Not placed: a float would stand at its line, well below the top.
+    QVERIFY(objectBox(doc, image).baseline.y() > 20);
+    QCOMPARE(doc->documentLayout()->frameBoundingRect(frame).top(), 0.0);
 }
 
 void tst_KivDocumentHandlers::browserModeImageWithControlShowsTheControl()

@@ -57,9 +57,13 @@ private Q_SLOTS:
     void collapsingTheSelectionDeselects();
     void hideOnResize_data();
     void hideOnResize();
+    void heightOnlyResizeMeasuresControlsAgain();
+    void farWidgetsLeaveTheViewport();
     void clearReleasesEveryWidget_data();
     void clearReleasesEveryWidget();
-    void removingSomeTextKeepsTheList();
+    void removedCharacterHidesTheControl_data();
+    void removedCharacterHidesTheControl();
+    void staleHostReachesNoOtherView();
     void duplicates();
     void characterWithoutControlTakesNoRoom();
     void nullControlIsIgnored();
@@ -227,12 +231,14 @@ void tst_KivOleControl::insertion()
 
     doc->insertOleControl(&cursor, control);
 
-    // Reparented, given the host, hidden until its character is drawn.
-    QCOMPARE(control->widget()->parentWidget(), view->viewport());
-    QCOMPARE(control->parentAtSetHost, view->viewport());
+    // Taken into the view, given the host, hidden and off the viewport (where a
+    // scroll would move it) until its character is drawn.
+    QVERIFY(view->isAncestorOf(control->widget()));
+    QVERIFY(control->widget()->parentWidget() != view->viewport());
+    QCOMPARE(control->parentAtSetHost, control->widget()->parentWidget());
     QVERIFY(!control->widget()->isVisible());
     QCOMPARE(control->hostCalls, 1);
-    QCOMPARE(control->host, static_cast<KivOleHostInterface *>(doc));
+    QVERIFY(control->host);
     QCOMPARE(control->initCalls, 1);
     QCOMPARE(control->controlInFormatAtInit, static_cast<KivOleControlInterface *>(control));
     QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << control);
@@ -314,6 +320,7 @@ void tst_KivOleControl::sizeRule()
 
     QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, 1, 30));
     QVERIFY(control->widget()->isVisible());
+    QCOMPARE(control->widget()->parentWidget(), view->viewport());
     // The widget keeps the size the control gave it.
     QCOMPARE(control->widget()->size(), QSize(100, 30));
 }
@@ -447,12 +454,20 @@ void tst_KivOleControl::hideOnResize()
     QTRY_VERIFY(top->widget()->isVisible());
     QVERIFY(!bottom->widget()->isVisible());
 
-    // Scrolled into view once and away again: shown, though outside the viewport.
+    // Scrolled into view once and far away again: hidden.
     view->setVerticalScrollInBottom();
     QTRY_VERIFY(bottom->widget()->isVisible());
+    QCOMPARE(bottom->widget()->parentWidget(), view->viewport());
     view->verticalScrollBar()->setValue(0);
     QTRY_VERIFY(top->widget()->isVisible());
-    QVERIFY(bottom->widget()->isVisible());
+    QTRY_VERIFY(!bottom->widget()->isVisible());
+    // Scrolled back, it is shown at its character again.
+    view->setVerticalScrollInBottom();
+    QTRY_VERIFY(bottom->widget()->isVisible());
+    QCOMPARE(bottom->widget()->pos(), widgetPlace(doc, doc->characterCount() - 2, 20,
+                                                  QPoint(0, view->verticalScrollBar()->value())));
+    view->verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(top->widget()->isVisible());
 
     view->resize(view->size() + change);
     QVERIFY2(!top->widget()->isVisible(), "hidden before the view handled its new size");
@@ -462,6 +477,61 @@ void tst_KivOleControl::hideOnResize()
     QCOMPARE(top->widget()->pos(), widgetPlace(doc, 0, 20));
     view->viewport()->repaint();
     QVERIFY2(!bottom->widget()->isVisible(), "a control whose character is not drawn stays hidden");
+}
+
+void tst_KivOleControl::heightOnlyResizeMeasuresControlsAgain()
+{
+    KivTestControl *control = makeControl(QSize(50, 20));
+    QTextCursor cursor(doc);
+    cursor.insertText(manyLines(3) + QStringLiteral("\n"));
+    const int pos = cursor.position();
+    doc->insertOleControl(&cursor, control);
+    cursor.insertText(QStringLiteral(" after\n") + manyLines(3));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(objectBox(doc, pos).width, qreal(54));
+
+    // A new size the control did not announce: the next resize, also one of the
+    // height alone, measures it again and places the widget for it.
+    control->setSize(QSize(80, 40));
+    const int sizeCalls = control->sizeCalls;
+    view->resize(view->width(), view->height() + 30);
+    doc->documentLayout()->documentSize();
+    QVERIFY(control->sizeCalls > sizeCalls);
+    QCOMPARE(objectBox(doc, pos).width, qreal(84));
+    QCOMPARE(objectBox(doc, pos).lineAscent, qreal(40));
+    QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, pos, 40));
+    QVERIFY(control->widget()->isVisible());
+}
+
+void tst_KivOleControl::farWidgetsLeaveTheViewport()
+{
+    // Qt moves every child of the viewport at every scroll, shown or hidden: a
+    // long history keeps only a bounded number of control widgets there.
+    constexpr int Count = 80;
+    QTextCursor cursor(doc);
+    QVector<KivTestControl *> all;
+    for (int i = 0; i < Count; ++i) {
+        all << makeControl(QSize(40, 10));
+        doc->insertOleControl(&cursor, all.last());
+        cursor.insertText(QStringLiteral("\n") + manyLines(60) + QStringLiteral("\n"));
+    }
+    auto viewportChildren = [this] {
+        return view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    QCOMPARE(viewportChildren(), 0);
+    QScrollBar *bar = view->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += view->viewport()->height()) {
+        bar->setValue(value);
+        view->viewport()->repaint();
+    }
+    QVERIFY2(viewportChildren() <= 40, QByteArray::number(viewportChildren()).constData());
+    QCOMPARE(doc->controlHandler()->controls().size(), Count);
+    // Each one still shows when its character comes into view.
+    bar->setValue(0);
+    view->viewport()->repaint();
+    QVERIFY(all.first()->widget()->isVisible());
+    QCOMPARE(all.first()->widget()->parentWidget(), view->viewport());
+    QCOMPARE(all.first()->widget()->pos(), widgetPlace(doc, 0, 10));
 }
 
 void tst_KivOleControl::clearReleasesEveryWidget_data()
@@ -513,42 +583,118 @@ void tst_KivOleControl::clearReleasesEveryWidget()
     QVERIFY(secondWidget.isNull());
 }
 
-void tst_KivOleControl::removingSomeTextKeepsTheList()
+void tst_KivOleControl::removedCharacterHidesTheControl_data()
 {
-    KivTestControl *first = makeControl(QSize(50, 20));
-    KivTestControl *second = makeControl(QSize(50, 20));
+    QTest::addColumn<QString>("how");
+    // The document can undo the removal: released only once it no longer can.
+    QTest::addColumn<bool>("undoKept");
+    QTest::addColumn<bool>("otherStays");
+
+    QTest::newRow("a cursor deletes it, no undo kept") << QStringLiteral("cursor") << false << true;
+    QTest::newRow("a cursor deletes it, undo kept") << QStringLiteral("cursor") << true << true;
+    QTest::newRow("text typed over it, undo kept") << QStringLiteral("type") << true << true;
+    QTest::newRow("setMaximumBlockCount drops its message") << QStringLiteral("blocks") << false << true;
+    QTest::newRow("setHtml replaces the content") << QStringLiteral("html") << false << false;
+    QTest::newRow("setPlainText replaces the content") << QStringLiteral("plain") << false << false;
+}
+
+void tst_KivOleControl::removedCharacterHidesTheControl()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, undoKept);
+    QFETCH(bool, otherStays);
+
+    doc->setUndoRedoEnabled(undoKept);
+    KivTestControl *removed = makeControl(QSize(50, 20));
+    KivTestControl *other = makeControl(QSize(50, 20));
     QTextCursor cursor(doc);
     cursor.insertText(QStringLiteral("x"));
-    doc->insertOleControl(&cursor, first);
-    cursor.insertText(QStringLiteral("y"));
-    doc->insertOleControl(&cursor, second);
-    cursor.insertText(QStringLiteral("z"));
-    QTRY_VERIFY(second->widget()->isVisible());
-    const QPoint lastPlace = second->widget()->pos();
+    doc->insertOleControl(&cursor, removed);
+    cursor.insertText(QStringLiteral("y\nkeep "));
+    doc->insertOleControl(&cursor, other);
+    cursor.insertText(QStringLiteral(" z"));
+    QTRY_VERIFY(removed->widget()->isVisible() && other->widget()->isVisible());
+    const QPointer<QWidget> removedWidget = removed->widget();
+    const QPointer<QWidget> otherWidget = other->widget();
 
-    // "y" and the second control go; the document keeps content.
-    QTextCursor part(doc);
-    part.setPosition(2);
-    part.setPosition(4, QTextCursor::KeepAnchor);
-    part.removeSelectedText();
-    QCOMPARE(doc->toPlainText(), QStringLiteral("x") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("z"));
-    // A formatting change on the rest releases nothing either.
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    part.select(QTextCursor::Document);
-    part.mergeCharFormat(bold);
+    QTextCursor edit(doc);
+    edit.setPosition(1);
+    edit.setPosition(2, QTextCursor::KeepAnchor);
+    if (how == QLatin1String("cursor"))
+        edit.removeSelectedText();
+    else if (how == QLatin1String("type"))
+        edit.insertText(QStringLiteral("w"));
+    else if (how == QLatin1String("blocks"))
+        doc->setMaximumBlockCount(1);
+    else if (how == QLatin1String("html"))
+        view->setHtml(QStringLiteral("<p>new text</p>"));
+    else
+        view->setPlainText(QStringLiteral("new text"));
+    QVERIFY(!doc->isEmpty());
 
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << first << second);
-    QVERIFY(first->m_widget);
-    QVERIFY(second->m_widget);
-    // The orphaned widget stays where it was last placed, until a resize hides it for good.
-    QCOMPARE(second->widget()->pos(), lastPlace);
-    QVERIFY(second->widget()->isVisible());
-    view->resize(view->width(), view->height() - 20);
-    QTRY_VERIFY(first->widget()->isVisible());
+    // Hidden at once, and never drawn again.
+    QVERIFY(!removedWidget->isVisible());
     view->viewport()->repaint();
-    QVERIFY(!second->widget()->isVisible());
+    QVERIFY(!removedWidget->isVisible());
+
+    if (undoKept) {
+        // The undo stack holds the character: the widget must still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(removedWidget);
+        QVERIFY(doc->controlHandler()->controls().contains(removed));
+        doc->undo();
+        QTRY_VERIFY(removedWidget->isVisible());
+        doc->redo();
+        QVERIFY(!removedWidget->isVisible());
+        doc->clearUndoRedoStacks();
+    }
+    // Released: forgotten, its widget deleted later, the control itself left alone.
+    QVERIFY(!doc->controlHandler()->controls().contains(removed));
+    QVERIFY(removedWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(removedWidget.isNull());
+    QCOMPARE(removed->hostCalls, 1);
+
+    if (otherStays) {
+        // A formatting change on what is left releases nothing either.
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        edit.select(QTextCursor::Document);
+        edit.mergeCharFormat(bold);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(doc->controlHandler()->controls(), QList<KivOleControlInterface *>() << other);
+        QVERIFY(otherWidget);
+        view->viewport()->update();
+        QTRY_VERIFY(otherWidget->isVisible());
+    } else {
+        QVERIFY(doc->controlHandler()->controls().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(otherWidget.isNull());
+    }
+}
+
+void tst_KivOleControl::staleHostReachesNoOtherView()
+{
+    KivTestControl *control = makeControl();
+    QTextCursor cursor(doc);
+    doc->insertOleControl(&cursor, control);
+    KivOleHostInterface *host = control->host;
+    QVERIFY(host);
+    delete view;
+    view = nullptr;
+    doc = nullptr;
+
+    // A view made right after often gets the memory of the one that went.
+    auto next = std::make_unique<KivRichTextBase>();
+    next->resize(200, 100);
+    next->setPlainText(QStringLiteral("another conversation"));
+    next->document()->documentLayout()->documentSize();
+    QSignalSpy relaidOut(next->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+
+    // A control's late call after its view is gone does nothing.
+    host->requestRelayout();
+    host->requestRelayout();
+    QCOMPARE(relaidOut.count(), 0);
 }
 
 void tst_KivOleControl::duplicates()

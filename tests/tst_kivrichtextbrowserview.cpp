@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QScrollBar>
 
 #include "KivRichTextBrowserView.h"
 #include "KivTestControl.h"
@@ -10,6 +11,9 @@
 #include "ObjBase.h"
 #include "IUrlHelper.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivOleControlFormat.h"
+#include "objects/KivFragmentFormat.h"
+#include "objects/KivLinkTextFormat.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void alternateClickCopiesAddress();
     void insertHyperLinkMovesViewCursor();
     void insertOleControl();
+    void appendPathKeepsSelectionAndScroll();
 
 private:
     // "before <link> after" with the link text at positions 7..10.
@@ -417,6 +422,48 @@ void tst_KivRichTextBrowserView::insertOleControl()
     QCOMPARE(view->toPlainText(), QStringLiteral("abc") + QChar(QChar::ObjectReplacementCharacter));
     QTRY_VERIFY(control.widget()->isVisible());
     QCOMPARE(control.widget()->parentWidget(), view->viewport());
+    view->clear();
+}
+
+void tst_KivRichTextBrowserView::appendPathKeepsSelectionAndScroll()
+{
+    view->setPlainText(KivTest::manyLines(60));
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    QTextCursor selection(view->document());
+    selection.setPosition(10);
+    selection.setPosition(14, QTextCursor::KeepAnchor);
+    view->setTextCursor(selection);
+    const int scroll = view->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    view->document()->documentLayout()->documentSize();
+    QSignalSpy laidOut(view->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+
+    KivTestControl control(QSize(60, 20));
+    QTextCursor cursor = view->beginAppend();
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Ann: "));
+    view->appendHyperLink(&cursor, QStringLiteral("https://example.org/"), QStringLiteral("site"));
+    QVERIFY(!view->appendOleControl(&cursor, nullptr));
+    QVERIFY(view->appendOleControl(&cursor, &control));
+    cursor.insertText(QStringLiteral(" end"));
+    // Nothing is laid out while the message is built, and once at its end.
+    QCOMPARE(laidOut.count(), 0);
+    view->endAppend(&cursor);
+    QCOMPARE(laidOut.count(), 1);
+
+    const QTextBlock last = view->document()->lastBlock();
+    QCOMPARE(last.text(), QStringLiteral("Ann: site") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral(" end"));
+    const int link = last.position() + 5;
+    QCOMPARE(KivLinkTextFormat(KivFragmentFormat::at(view->document(), link)).anchorHref(), QStringLiteral("https://example.org/"));
+    QCOMPARE(KivOleControlFormat(KivFragmentFormat::at(view->document(), link + 4)).control(),
+             static_cast<KivOleControlInterface *>(&control));
+    // The user's selection and scroll position stay.
+    QCOMPARE(view->textCursor().anchor(), 10);
+    QCOMPARE(view->textCursor().position(), 14);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+    view->setVerticalScrollInBottom();
+    QTRY_VERIFY(control.widget()->isVisible());
     view->clear();
 }
 

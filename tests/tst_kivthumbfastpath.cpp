@@ -1,7 +1,12 @@
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -10,11 +15,46 @@
 
 #include <cmath>
 
+#include "KivJpegDecodeCounter.h"
+#include "KivRichTextBase.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 
 namespace {
+
+class PasteTarget : public KivRichTextBase
+{
+    Q_OBJECT
+public:
+    using KivRichTextBase::insertFromMimeData;
+};
+
+// Whether the process holds @p path open.
+bool isOpen(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::Files | QDir::System);
+    while (it.hasNext()) {
+        if (QFileInfo(it.next()).symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+// Paints @p doc into an image of @p size, at the pixel ratio of the screen its
+// text edit is on, as the view paints it.
+QImage painted(QTextDocument *doc, const QSize &size)
+{
+    auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent());
+    const qreal ratio = edit ? edit->viewport()->devicePixelRatioF() : 1.0;
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc->drawContents(&painter);
+    return image;
+}
 
 // A photograph-like picture: smooth colour fields, hard edges and sensor noise,
 // the content on which a reduced decode and a full one can differ most.
@@ -108,6 +148,9 @@ private Q_SLOTS:
     void emptyThumbnailStaysEmpty();
     void insertionStoresTheFullPicturesZoomScale_data();
     void insertionStoresTheFullPicturesZoomScale();
+    void insertedPictureIsDecodedOnce();
+    void pastedPictureIsNotDecodedAgain();
+    void pastedPhotoThumbnailMatchesTheFullScale();
 
 private:
     QString save(const QImage &picture, const QString &fileName, const char *format, int quality = -1,
@@ -262,6 +305,84 @@ void tst_KivThumbFastPath::insertionStoresTheFullPicturesZoomScale()
     QVERIFY(inserted.isValid());
     QCOMPARE(inserted.name(), path);
     QCOMPARE(inserted.zoomScale(), qMin(1.0, qMin(64.0 / size.height(), 64.0 / size.width())));
+}
+
+void tst_KivThumbFastPath::insertedPictureIsDecodedOnce()
+{
+    QImage red(4000, 3000, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = save(red, QStringLiteral("once.jpg"), "jpeg");
+    QVERIFY(!path.isEmpty());
+
+    const int before = KivJpeg::decodeCount();
+    QTextCursor cursor(doc);
+    KivImageThumbHandler::insertImageThumb(&cursor, path);
+    QCOMPARE(KivJpeg::decodeCount() - before, 1);
+    // The layout and the paint take the insertion's decode: the file is not read
+    // again, even when it changed since.
+    QImage blue(red.size(), QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(QImageWriter(path, "jpeg").write(blue));
+    const QImage image = painted(doc, QSize(100, 100));
+    QCOMPARE(KivJpeg::decodeCount() - before, 1);
+    QCOMPARE(doc->documentLayout()->documentSize().toSize().width(), 64);
+    const QColor shown = image.pixelColor(QPoint(32, 24) * image.devicePixelRatio());
+    QVERIFY2(shown.red() > 200 && shown.blue() < 60, qPrintable(shown.name()));
+}
+
+void tst_KivThumbFastPath::pastedPictureIsNotDecodedAgain()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    qputenv("KIV_TEMP_DIR", temp.path().toUtf8());
+    PasteTarget target;
+    target.resize(200, 120);
+    QImage red(4000, 3000, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0, 255));
+    QMimeData source;
+    source.setImageData(red);
+
+    const int before = KivJpeg::decodeCount();
+    target.insertFromMimeData(&source);
+    const QList<QString> files = [&] {
+        QList<QString> found;
+        QDirIterator it(temp.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }();
+    QCOMPARE(files.size(), 1);
+    // Complete and closed when the paste returns.
+    QVERIFY(!isOpen(files.first()));
+    const QImage image = painted(target.document(), QSize(100, 100));
+    QCOMPARE(KivJpeg::decodeCount() - before, 0);
+    const QColor shown = image.pixelColor(QPoint(32, 24) * image.devicePixelRatio());
+    QVERIFY2(shown.red() > 200 && shown.green() < 60, qPrintable(shown.name()));
+    QCOMPARE(QImageReader(files.first()).read().size(), red.size());
+    qunsetenv("KIV_TEMP_DIR");
+}
+
+void tst_KivThumbFastPath::pastedPhotoThumbnailMatchesTheFullScale()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    qputenv("KIV_TEMP_DIR", temp.path().toUtf8());
+    PasteTarget target;
+    const QImage photo = photoLike(QSize(4000, 3000), false);
+    QMimeData source;
+    source.setImageData(photo);
+    target.insertFromMimeData(&source);
+    qunsetenv("KIV_TEMP_DIR");
+
+    auto *pasteDoc = qobject_cast<KivTextDocument *>(target.document());
+    QVERIFY(pasteDoc && pasteDoc->imageHandler());
+    const QTextImageFormat format = pasteDoc->firstBlock().begin().fragment().charFormat().toImageFormat();
+    const QImage thumbnail = pasteDoc->imageHandler()->thumbnailImage(pasteDoc, format);
+    // 64 x 48 as laid out, with the pixels of the screen's ratio.
+    QCOMPARE((QSizeF(thumbnail.size()) / thumbnail.devicePixelRatio()).toSize(), QSize(64, 48));
+    const QImage expected = photo.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double quality = psnr(thumbnail, expected);
+    QVERIFY2(quality > 35.0, QByteArray::number(quality).constData());
 }
 
 QTEST_MAIN(tst_KivThumbFastPath)

@@ -10,6 +10,10 @@ ChatComposeView::ChatComposeView(QWidget *parent)
     : KivRichTextEditView(parent)
 {
     setPlaceholderText(tr("Write a message. Ctrl+Return sends it."));
+    // Picture files dropped or pasted become thumbnails; thumbnails copy and drag
+    // out as their files.
+    setPictureFileTransfer(true);
+    setContextMenuActions(AllContextMenuActions);
 }
 
 ChatComposeView::~ChatComposeView() = default;

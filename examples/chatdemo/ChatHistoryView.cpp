@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QHash>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,21 +36,21 @@ ChatHistoryView::ChatHistoryView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(0);
     setViewportMargins(10, 6, 10, 6);
+    // Everything the library offers on request: where links go, a little slack
+    // for a click, Copy link address / Copy picture / Save picture as / Select all.
+    setShowLinkTargets(true);
+    setLinkClickTolerance(true);
+    setContextMenuActions(AllContextMenuActions);
 }
 
 ChatHistoryView::~ChatHistoryView() = default;
 
 void ChatHistoryView::appendMessage(const ChatMessage &message)
 {
-    QScrollBar *bar = verticalScrollBar();
     const bool atBottom = verticalScrollInBottom(BottomTolerance);
-    const int scrollValue = bar->value();
-    // Inserting a link or a control makes the insertion cursor the view's own,
-    // which would drop the user's selection and scroll to the end.
-    const QTextCursor userCursor = textCursor();
-
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+    // One edit block for the whole message, laid out once; the user's selection
+    // and scroll position stay.
+    QTextCursor cursor = beginAppend();
 
     QTextBlockFormat header;
     header.setTopMargin(document()->isEmpty() ? 0 : 10);
@@ -79,13 +78,10 @@ void ChatHistoryView::appendMessage(const ChatMessage &message)
         case ChatMessage::Kind::Text:
             cursor.insertText(part.text, plain);
             break;
-        case ChatMessage::Kind::Link: {
-            QString href = part.target;
-            QString text = part.text;
+        case ChatMessage::Kind::Link:
             cursor.setCharFormat(plain);
-            insertHyperLink(&cursor, href, text);
+            appendHyperLink(&cursor, part.target, part.text);
             break;
-        }
         case ChatMessage::Kind::Picture: {
             auto *card = new ImageCardControl(part.target, this);
             connect(card, &ImageCardControl::openRequested, this, &ChatHistoryView::pictureOpenRequested);
@@ -102,18 +98,16 @@ void ChatHistoryView::appendMessage(const ChatMessage &message)
         }
     }
 
-    setTextCursor(userCursor);
+    endAppend(&cursor);
     if (atBottom)
         setVerticalScrollInBottom();
-    else
-        bar->setValue(scrollValue);
 }
 
 void ChatHistoryView::insertControl(QTextCursor &cursor, ChatControl *control)
 {
     connect(control, &ChatControl::hovered, this, &ChatHistoryView::controlHovered, Qt::UniqueConnection);
     cursor.setCharFormat(QTextCharFormat());
-    insertOleControl(&cursor, control);
+    appendOleControl(&cursor, control);
 }
 
 QString ChatHistoryView::toPlainTextWithControls() const

@@ -17,17 +17,20 @@ ChatMessage &ChatMessage::text(const QString &text)
 
 ChatMessage &ChatMessage::linkedText(const QString &text)
 {
-    // Scheme-prefixed addresses only; a trailing full stop or bracket ends the
-    // sentence, not the address.
+    // Scheme-prefixed addresses, and bare e-mail addresses; a trailing full stop
+    // or bracket ends the sentence, not the address.
     static const QRegularExpression address(
-        QStringLiteral("\\b(?:https?://|mailto:|file:)[^\\s<>\"\\x{2028}\\x{2029}]*[^\\s<>\"\\x{2028}\\x{2029}.,;:!?)\\]']"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\b(?:https?://|mailto:|file:)[^\\s<>\"\\x{2028}\\x{2029}]*[^\\s<>\"\\x{2028}\\x{2029}.,;:!?)\\]']"
+                       "|(?<![\\w.%+-])[\\w.%+-]+@[\\w-]+(?:\\.[\\w-]+)*\\.[A-Za-z]{2,}\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     int from = 0;
     QRegularExpressionMatchIterator it = address.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         this->text(text.mid(from, match.capturedStart() - from));
-        link(match.captured(), match.captured());
+        const QString found = match.captured();
+        const bool bareMail = !found.contains(QLatin1Char(':'));
+        link(bareMail ? QStringLiteral("mailto:") + found : found, found);
         from = match.capturedEnd();
     }
     return this->text(text.mid(from));

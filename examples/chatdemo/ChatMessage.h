@@ -30,7 +30,7 @@ public:
 
     /** Plain text, as it is. */
     ChatMessage &text(const QString &text);
-    /** Plain text in which web, mail and file addresses become links. */
+    /** Plain text in which web, mail and file addresses, and bare e-mail addresses, become links. */
     ChatMessage &linkedText(const QString &text);
     ChatMessage &link(const QString &href, const QString &text);
     /** A picture from the image file @p path. */

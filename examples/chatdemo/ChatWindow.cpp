@@ -112,6 +112,25 @@ ChatWindow::ChatWindow(QWidget *parent)
         statusBar()->showMessage(tr("Link clicked: %1 (handed to the URL helper, which opens web and mail "
                                     "addresses only)").arg(url), StatusTimeoutMs);
     });
+    connect(m_history, &ChatHistoryView::linkTargetHovered, this, [this](const QString &url, const QString &description) {
+        // The description is plain text with hidden characters shown by code;
+        // its warnings go on the same line as the target.
+        if (url.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(QString(description).replace(QLatin1Char('\n'), QStringLiteral("  \u2014  ")));
+    });
+    connect(m_history, &ChatHistoryView::linkOpenFailed, this, [this](const QString &url, bool refused) {
+        // A peer's address: no character of it may turn the status bar's text around.
+        QString shown = url.left(200);
+        for (QChar &c : shown) {
+            if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
+                c = QChar(0xFFFD);
+        }
+        statusBar()->showMessage(refused ? tr("Not opened: %1 is no web or mail address").arg(shown)
+                                         : tr("The desktop could not open %1").arg(shown),
+                                 StatusTimeoutMs);
+    });
     connect(m_history, &ChatHistoryView::pictureOpenRequested, this, &ChatWindow::openPicture);
     connect(m_history, &ChatHistoryView::controlHovered, this, &ChatWindow::showControlState);
     connect(m_compose, &ChatComposeView::pictureOpenRequested, this, &ChatWindow::openPicture);

@@ -104,6 +104,11 @@ void DemoConversation::seedHistory(ChatHistoryView *history, int messageCount) c
                  .link(QStringLiteral("https://docs.example.org/guide#install"), QStringLiteral("docs.example.org/guide"))
                  .text(QStringLiteral("."));
          }},
+        {"Ben", [](ChatMessage &m, ChatHistoryView *) {
+             // Text that reads as one address and opens another: hovering it says so.
+             m.text(QStringLiteral("Forwarded from a mail, looks odd: payroll moved to "))
+                 .link(QStringLiteral("https://payroll-example.net/login"), QStringLiteral("https://payroll.example.com"));
+         }},
         {"Ann", [&pics](ChatMessage &m, ChatHistoryView *) {
              m.text(QStringLiteral("Lunch poll is a great idea ")).picture(pics.path(DemoPictures::Icon));
          }},

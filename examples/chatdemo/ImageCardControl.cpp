@@ -1,13 +1,18 @@
 #include "ImageCardControl.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTextCharFormat>
 #include <QPixmap>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <KivRichTextEditView.h>
 
 namespace {
 // Room between the picture and the card's border.
@@ -80,6 +85,12 @@ QSize ImageCardControl::preferredSize(qreal availableWidth) const
     return size;
 }
 
+void ImageCardControl::initFormat(QTextCharFormat &format)
+{
+    ChatControl::initFormat(format);
+    format.setProperty(QTextFormat::ImageName, m_path);
+}
+
 bool ImageCardControl::eventFilter(QObject *watched, QEvent *event)
 {
     // A window moved to a screen of another density paints the card anew.
@@ -88,6 +99,22 @@ bool ImageCardControl::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_label && event->type() == QEvent::MouseButtonDblClick) {
         Q_EMIT openRequested(m_path);
         return true;
+    }
+    // Dragged out of the history, the card is its picture file.
+    if (watched == m_label && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton)
+            m_pressPoint = press->pos();
+    } else if (watched == m_label && event->type() == QEvent::MouseMove && !m_pictureSize.isEmpty()) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if ((move->buttons() & Qt::LeftButton)
+            && (move->pos() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            auto *drag = new QDrag(m_label);
+            drag->setMimeData(KivRichTextEditView::createPictureMimeData(m_path));
+            drag->setPixmap(m_label->grab().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            drag->exec(Qt::CopyAction);
+            return true;
+        }
     }
     return ChatControl::eventFilter(watched, event);
 }

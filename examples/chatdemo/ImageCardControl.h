@@ -1,6 +1,7 @@
 #ifndef IMAGECARDCONTROL_H
 #define IMAGECARDCONTROL_H
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     ~ImageCardControl() override;
 
     QString describe() const override;
+    /** Names the picture file in the format, so the history's menu offers Copy picture and Save picture as. */
+    void initFormat(QTextCharFormat &format) override;
 
     QString path() const { return m_path; }
     /** The full size of the picture; empty when it could not be read. */
@@ -52,6 +55,7 @@ private:
     QSize m_pictureSize;
     QSize m_shownSize;
     QLabel *m_label = nullptr;
+    QPoint m_pressPoint;
     qreal m_renderedRatio = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include "editor/KivDocumentLayout.h"
+
 namespace {
 
 // The layout computes in 26.6 fixed point, truncating toward zero.
@@ -174,10 +176,11 @@ int KivDocumentHitTest::exactHit(QTextDocument *doc, const QPointF &point)
 {
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     watch(doc);
-    // Another layout answers in its own way, and a document without a page size
-    // has no layout at all.
-    if (qstrcmp(layout->metaObject()->className(), "QTextDocumentLayout") != 0 || doc->pageSize().isNull()
-        || !isFlowOnly()) {
+    // Another layout answers in its own way (ours is Qt's, with fewer floats), and
+    // a document without a page size has no layout at all.
+    const bool qtLayout = qobject_cast<KivDocumentLayout *>(layout)
+        || qstrcmp(layout->metaObject()->className(), "QTextDocumentLayout") == 0;
+    if (!qtLayout || doc->pageSize().isNull() || !isFlowOnly()) {
         return layout->hitTest(point, Qt::ExactHit);
     }
 

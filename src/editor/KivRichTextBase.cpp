@@ -1,26 +1,36 @@
 #include "KivRichTextBase.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QToolTip>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivHtmlNesting.h"
 #include "editor/KivLineBreaks.h"
+#include "editor/KivPictureFiles.h"
 #include "editor/KivPaletteFollower.h"
 #include "editor/KivPlainToolTip.h"
 #include "editor/KivSelectionMimeData.h"
 #include "editor/KivTextDocument.h"
+#include "editor/KivViewExtras.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
+#include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
+#include "objects/KivOleControlFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
+#include "KivOleControlInterface.h"
 #include "views/KivAccessibleView.h"
 
 namespace {
@@ -104,6 +114,97 @@ void insertTextInPieces(QTextCursor cursor, const QString &pasted)
         cursor.endEditBlock();
         start = end;
     } while (start < text.size());
+}
+
+// What a selection holds besides text: a plain text for each object character,
+// in order, and its pictures.
+struct SelectionObjects
+{
+    QStringList texts;
+    int pictures = 0;
+    QString picture;
+};
+
+QString objectText(const QTextCharFormat &format)
+{
+    QString text;
+    if (KivOleControlFormat(format).isValid()) {
+        // Described now: the control may be gone by the time the text is pasted.
+        if (const KivOleControlInterface *control = KivOleControlFormat(format).control())
+            text = control->describe();
+    } else if (KivImageThumbFormat(format).isValid()) {
+        text = QFileInfo(format.toImageFormat().name()).fileName();
+    }
+    return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
+}
+
+// Whether the document has ever held an object: its format collection, which
+// keeps every format used, is small even for a long history.
+bool mayHoldObjects(const QTextDocument *doc)
+{
+    const QVector<QTextFormat> formats = doc->allFormats();
+    return std::any_of(formats.begin(), formats.end(), [](const QTextFormat &format) {
+        return KivImageThumbFormat(format).isValid() || KivOleControlFormat(format).isValid();
+    });
+}
+
+SelectionObjects selectionObjects(const QTextCursor &cursor)
+{
+    SelectionObjects found;
+    if (!mayHoldObjects(cursor.document()))
+        return found;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QTextDocument *doc = cursor.document();
+    // Whether each character format is an object's, told once per format: a long
+    // selection has many fragments and few formats.
+    enum Kind : signed char { Unknown, Text, Object };
+    std::vector<signed char> kinds;
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= end)
+                break;
+            const int index = fragment.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= kinds.size())
+                kinds.resize(size_t(index) + 1, Unknown);
+            if (kinds[size_t(index)] == Unknown) {
+                const QTextCharFormat format = fragment.charFormat();
+                // Link text carries an object type too, but is text.
+                kinds[size_t(index)] =
+                    KivImageThumbFormat(format).isValid() || KivOleControlFormat(format).isValid() ? Object : Text;
+            }
+            const int from = qMax(start, fragment.position());
+            const int to = qMin(end, fragment.position() + fragment.length());
+            if (kinds[size_t(index)] != Object || to <= from)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QString text = objectText(format);
+            const QString picture = KivPictureFiles::pictureOf(format);
+            for (int i = from; i < to; ++i)
+                found.texts << text;
+            if (!picture.isEmpty()) {
+                found.pictures += to - from;
+                found.picture = picture;
+            }
+        }
+    }
+    return found;
+}
+
+// Thumbnails for the local pictures that @p urls name, through the checks of an
+// inserted picture; whether any was inserted.
+bool insertPictureFiles(KivTextDocument *doc, QTextCursor *cursor, const QList<QUrl> &urls)
+{
+    bool inserted = false;
+    for (const QUrl &url : urls) {
+        const QString path = KivPictureFiles::localFile(url);
+        if (!path.isEmpty() && doc->insertImageThumb(cursor, path))
+            inserted = true;
+    }
+    return inserted;
 }
 
 } // namespace
@@ -192,10 +293,28 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
     QTextEdit::resizeEvent(e);
     // A text edit that wraps at its width has just laid the document out for the
     // new width; a second pass would lay out exactly the same again.
-    const bool laidOut = lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap
-        && e->oldSize().width() != e->size().width();
-    if (!laidOut)
+    const bool widthChanged = e->oldSize().width() != e->size().width();
+    if (lineWrapMode() != FixedPixelWidth && lineWrapMode() != NoWrap && widthChanged)
+        return;
+    // A new height moves no line: only the controls measure themselves again
+    // (they are told the viewport's width, which a scroll bar that came or went
+    // changes). Text laid out for another width than the viewport's goes again whole.
+    const bool laidOutForViewport = lineWrapMode() != WidgetWidth
+        || qRound(document()->pageSize().width()) == viewport()->width();
+    if (!widthChanged && laidOutForViewport && document() == textDocument)
+        textDocument->relayoutObjectBlocks();
+    else
         relayoutDocument();
+}
+
+void KivRichTextBase::setPlainTextObjectNames(bool enabled)
+{
+    textDocument->viewExtras()->plainTextObjectNames = enabled;
+}
+
+bool KivRichTextBase::plainTextObjectNames() const
+{
+    return textDocument->viewExtras()->plainTextObjectNames;
 }
 
 bool KivRichTextBase::viewportEvent(QEvent *e)
@@ -211,11 +330,11 @@ bool KivRichTextBase::viewportEvent(QEvent *e)
         }
         // Ignored here, the event goes on to the text edit, whose own lookup can
         // find a tip where this one finds none (Qt 6, at the edge of a
-        // fragment) and shows it as rich text: nothing to show stops here.
-        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty()) {
-            QToolTip::hideText();
+        // fragment) and shows it as rich text: nothing to show stops here. A tip
+        // showing now (the zoom scale) is left alone: the wake-up of the tool
+        // tip comes after it.
+        if (toolTip().isEmpty() && viewport()->toolTip().isEmpty())
             return true;
-        }
     }
     return QTextEdit::viewportEvent(e);
 }
@@ -225,14 +344,26 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
     // The standard HTML keeps its styles for other applications; our own form
     // drops them so that a paste takes on the formatting of the target. Each is
     // made when first read, as QTextEdit makes its own forms.
-    return new KivSelectionMimeData(QTextDocumentFragment(textCursor()), messageEditMimeType(), &messageEditForm);
+    auto *data = new KivSelectionMimeData(QTextDocumentFragment(textCursor()), messageEditMimeType(), &messageEditForm);
+    const KivViewExtras *extras = textDocument->viewExtras();
+    if (!extras->plainTextObjectNames && !extras->pictureFileTransfer)
+        return data;
+    const SelectionObjects objects = selectionObjects(textCursor());
+    if (extras->plainTextObjectNames)
+        data->setObjectTexts(objects.texts);
+    if (extras->pictureFileTransfer && objects.pictures == 1 && KivPictureFiles::isLocalFile(objects.picture))
+        data->setPicture(objects.picture, false);
+    return data;
 }
 
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
 {
     // Qt also accepts forms it cannot insert itself ("application/x-qt-richtext"):
     // a drop of those would be accepted and lost.
-    return QTextEdit::canInsertFromMimeData(source) && isInsertable(source);
+    if (QTextEdit::canInsertFromMimeData(source) && isInsertable(source))
+        return true;
+    // Qt's test knows no file lists; the pictures in one are checked at the drop.
+    return !isReadOnly() && textDocument->viewExtras()->pictureFileTransfer && KivPictureFiles::namesLocalFile(source);
 }
 
 void KivRichTextBase::insertFromMimeData(const QMimeData *source)
@@ -240,6 +371,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
     if (isReadOnly() || !source)
         return;
 
+    QTextCursor pictureCursor = textCursor();
     if (source->hasFormat(messageEditMimeType())) {
         QString html = QString::fromUtf8(source->data(messageEditMimeType()));
         cutAtNul(html);
@@ -267,6 +399,10 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
                 fragment = QTextDocumentFragment(&scratch);
             textCursor().insertFragment(fragment);
         }
+    } else if (textDocument->viewExtras()->pictureFileTransfer && source->hasUrls()
+               && insertPictureFiles(textDocument, &pictureCursor, source->urls())) {
+        // A list naming no picture of this machine goes on as Qt handles it.
+        setTextCursor(pictureCursor);
     } else if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
         // Refused before it is encoded, as a file of that size would be: the
@@ -279,7 +415,11 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         const KivImageTempFile file(image);
         if (!file.isWritten())
             return;
-        textCursor().insertImage(file.fileName());
+        // Inserted as a picture the user chose is, so that it carries its zoom
+        // scale and shows the zoom tooltip.
+        QTextCursor cursor = textCursor();
+        KivImageThumbHandler::insertPicture(&cursor, file.fileName(), file.writtenImage());
+        setTextCursor(cursor);
     } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
         // Parsed with our document as the provider of what the HTML names, which
         // loads nothing for it: only its text goes in.

@@ -1,5 +1,11 @@
 #include "KivSelectionMimeData.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QUrl>
+
+#include "objects/KivUntrustedPicturePolicy.h"
+
 namespace {
 
 QString htmlType()
@@ -12,6 +18,20 @@ QString textType()
     return QStringLiteral("text/plain");
 }
 
+QString pngType()
+{
+    return QStringLiteral("image/png");
+}
+
+QString uriListType()
+{
+    return QStringLiteral("text/uri-list");
+}
+
+QString qtImageType()
+{
+    return QStringLiteral("application/x-qt-image");
+}
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_CONFIG(textmarkdownwriter)
 QString markdownType()
 {
@@ -31,6 +51,68 @@ KivSelectionMimeData::KivSelectionMimeData(const QTextDocumentFragment &selectio
 
 KivSelectionMimeData::~KivSelectionMimeData() = default;
 
+void KivSelectionMimeData::setPicture(const QString &path, bool qtImage)
+{
+    picturePath = path;
+    offerQtImage = qtImage;
+}
+
+void KivSelectionMimeData::setObjectTexts(const QStringList &texts)
+{
+    replaceObjects = true;
+    objectTexts = texts;
+}
+
+QStringList KivSelectionMimeData::pictureFormats() const
+{
+    QStringList list;
+    if (picturePath.isEmpty())
+        return list;
+    list << uriListType() << pngType();
+    if (offerQtImage)
+        list << qtImageType();
+    return list;
+}
+
+QVariant KivSelectionMimeData::pictureForm(const QString &mimeType) const
+{
+    if (mimeType == uriListType())
+        return QByteArray(QUrl::fromLocalFile(picturePath).toEncoded() + "\r\n");
+    // Read when asked for, as a file from anyone: no other host, no special
+    // file, raster formats within the picture limits only.
+    const QImage image = KivUntrustedPicturePolicy::readFile(picturePath);
+    if (image.isNull())
+        return QVariant();
+    if (mimeType == qtImageType())
+        return image;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return QVariant();
+    return png;
+}
+
+QString KivSelectionMimeData::plainText() const
+{
+    QString text = selection.toPlainText();
+    if (!replaceObjects)
+        return text;
+    if (text.count(QChar::ObjectReplacementCharacter) != objectTexts.size()) {
+        text.remove(QChar::ObjectReplacementCharacter);
+        return text;
+    }
+    QString named;
+    named.reserve(text.size());
+    int next = 0;
+    for (const QChar c : qAsConst(text)) {
+        if (c == QChar::ObjectReplacementCharacter)
+            named += objectTexts.at(next++);
+        else
+            named += c;
+    }
+    return named;
+}
+
 QStringList KivSelectionMimeData::formats() const
 {
     QStringList list;
@@ -41,8 +123,9 @@ QStringList KivSelectionMimeData::formats() const
     if (!selection.isEmpty())
         list << markdownType();
 #endif
-    if (!selection.isEmpty())
+    if (!selection.isEmpty() && derive)
         list << derivedType;
+    list << pictureFormats();
     // Forms a receiver set on this object itself come after the copied ones.
     for (const QString &own : QMimeData::formats()) {
         if (!list.contains(own))
@@ -68,17 +151,19 @@ QVariant KivSelectionMimeData::retrieveData(const QString &mimeType, KivQtCompat
 {
     if (QMimeData::formats().contains(mimeType))
         return QMimeData::retrieveData(mimeType, type);
+    if (pictureFormats().contains(mimeType))
+        return pictureForm(mimeType);
     if (selection.isEmpty())
         return QVariant();
     if (mimeType == htmlType())
         return selectionHtml();
-    if (mimeType == derivedType) {
+    if (derive && mimeType == derivedType) {
         const QByteArray bytes = derive(QString::fromUtf8(selectionHtml()));
         const_cast<KivSelectionMimeData *>(this)->setData(derivedType, bytes);
         return bytes;
     }
     if (mimeType == textType())
-        return selection.toPlainText();
+        return plainText();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_CONFIG(textmarkdownwriter)
     if (mimeType == markdownType())
         return selection.toMarkdown().toUtf8();

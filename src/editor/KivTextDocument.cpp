@@ -1,5 +1,7 @@
 #include "KivTextDocument.h"
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QDir>
@@ -12,8 +14,12 @@
 #include <QTextEdit>
 #include <QVector>
 
+#include "editor/KivDocumentLayout.h"
+#include "editor/KivOleHostGuard.h"
+#include "objects/KivImageThumbFormat.h"
 #include "editor/KivDocumentHitTest.h"
 #include "editor/KivLayoutBounds.h"
+#include "editor/KivViewExtras.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
@@ -62,7 +68,10 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     // it (setHtml, insertHtml, a paste, a cursor): the one place where every
     // length can be bounded before Qt lays it out.
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::boundLayoutLengths);
+    // After the bounding: the controls are followed in the content as it stays.
     connect(this, &QTextDocument::contentsChange, this, &KivTextDocument::onContentsChange);
+    connect(this, &QTextDocument::undoAvailable, this, &KivTextDocument::onUndoRedoChanged);
+    connect(this, &QTextDocument::redoAvailable, this, &KivTextDocument::onUndoRedoChanged);
     // The margin is recorded as an edit: a new widget would report a change and
     // offer an undo step that nobody made.
     clearUndoRedoStacks();
@@ -71,6 +80,11 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
 
 KivTextDocument::~KivTextDocument()
 {
+    // A control may call its host after the view is gone.
+    KivOleHostGuard::revoke(hostGuard);
+    hostGuard = nullptr;
+    // Nothing that the QTextDocument part does as it goes may reach the handler.
+    QObject::disconnect(this, nullptr, this, nullptr);
     // The control handler is a child of the text edit and outlives the document,
     // the image handler is our child and dies right after this body: neither may
     // stay registered with a layout that could still call it.
@@ -84,6 +98,7 @@ void KivTextDocument::installObjectHandlers(QObject *parent)
     // The control handler belongs to the text edit; a document made without a
     // parent keeps it itself rather than leak it.
     oleControlHandler = new KivOleControlHandler(parent ? parent : this);
+    setDocumentLayout(new KivDocumentLayout(this, oleControlsOnly));
     QAbstractTextDocumentLayout *layout = documentLayout();
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {
@@ -138,14 +153,16 @@ void KivTextDocument::requestRelayout()
         edit->setLineWrapColumnOrWidth(edit->lineWrapColumnOrWidth());
 }
 
-void KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
+bool KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
-    KivImageThumbHandler::insertImageThumb(cursor, path);
+    return KivImageThumbHandler::insertImageThumb(cursor, path);
 }
 
 void KivTextDocument::insertOleControl(QTextCursor *cursor, KivOleControlInterface *control)
 {
-    oleControlHandler->insertControl(cursor, control, this);
+    if (!hostGuard)
+        hostGuard = new KivOleHostGuard(this);
+    oleControlHandler->insertControl(cursor, control, hostGuard);
 }
 
 void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text)
@@ -163,6 +180,13 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     // disguise it.
     cursor->insertText(KivLinkAddress::displayForm(text), format);
     cursor->setCharFormat(saved);
+}
+
+KivViewExtras *KivTextDocument::viewExtras()
+{
+    if (!extras)
+        extras = new KivViewExtras(this);
+    return extras;
 }
 
 void KivTextDocument::followStyleLinkColor()
@@ -208,6 +232,57 @@ void KivTextDocument::hideControls()
     oleControlHandler->hideControls();
 }
 
+namespace {
+
+// An object character whose handler is not ours (a client's): its size may
+// change at any time, as a control's may.
+bool isForeignObjectType(int type)
+{
+    return type != QTextFormat::NoObject && type != QTextFormat::ImageObject
+        && type != KivOleControlFormat::OleControlObject && type != KivLinkTextFormat::LinkTextObject;
+}
+
+} // namespace
+
+void KivTextDocument::relayoutObjectBlocks()
+{
+    QVector<int> positions = oleControlHandler->remeasuredControlPositions(this);
+    // Only a document whose formats name such an object is searched for them.
+    bool foreign = false;
+    for (const QTextFormat &format : allFormats())
+        foreign = foreign || (format.isCharFormat() && isForeignObjectType(format.objectType()));
+    if (foreign) {
+        for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                if (isForeignObjectType(it.fragment().charFormat().objectType())) {
+                    positions.append(it.fragment().position());
+                    break;
+                }
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+    }
+
+    // Neighbouring blocks go as one range: each range is one pass of the layout.
+    int start = -1;
+    int end = -1;
+    for (const int position : qAsConst(positions)) {
+        if (position < end)
+            continue;
+        const QTextBlock block = findBlock(position);
+        if (!block.isValid())
+            continue;
+        if (block.position() != end) {
+            if (start >= 0)
+                markContentsDirty(start, end - start);
+            start = block.position();
+        }
+        end = block.position() + block.length();
+    }
+    if (start >= 0)
+        markContentsDirty(start, end - start);
+}
+
 bool KivTextDocument::dropUninsertablePictures(QTextDocument *doc)
 {
     QVector<int> dropped;
@@ -251,6 +326,7 @@ void KivTextDocument::onContentsChange(int position, int charsRemoved, int chars
     if (position == 0 && charsAdded == 0 && charsRemoved >= knownLength && isEmpty())
         resources.clear();
     knownLength = characterCount();
+    oleControlHandler->documentChanged(this, position, charsRemoved, charsAdded);
 }
 
 void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
@@ -267,4 +343,9 @@ void KivTextDocument::onContentsChanged()
 {
     if (isEmpty())
         oleControlHandler->clearControls();
+}
+
+void KivTextDocument::onUndoRedoChanged()
+{
+    oleControlHandler->releaseUnreachable(this);
 }

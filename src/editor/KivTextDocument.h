@@ -10,8 +10,10 @@
 
 class KivDocumentHitTest;
 class KivImageThumbHandler;
+class KivOleHostGuard;
 class KivOleControlHandler;
 class KivOleControlInterface;
+class KivViewExtras;
 class QTextCursor;
 
 /**
@@ -33,7 +35,8 @@ public:
     /** Internal: only the tests call it. */
     bool isOleControlsOnly() const { return oleControlsOnly; }
 
-    void insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Returns whether a thumbnail was inserted. */
+    bool insertImageThumb(QTextCursor *cursor, const QString &path);
     void insertOleControl(QTextCursor *cursor, KivOleControlInterface *control);
     /** Inserts @p text at @p cursor as link text pointing at @p href. */
     void insertHyperLink(QTextCursor *cursor, const QString &href, const QString &text);
@@ -47,6 +50,13 @@ public:
 
     /** Hides the widgets of all hosted controls until their characters are drawn again. */
     void hideControls();
+
+    /**
+     * Measures the hosted controls again and lays out anew the blocks of those
+     * whose size changed, and the blocks of objects of a client's handler: all
+     * that a change of the view's height can change.
+     */
+    void relayoutObjectBlocks();
 
     QVariant cachedResource(int type, const QUrl &name) override;
 
@@ -78,12 +88,16 @@ public:
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
+    /** The opt-in settings and state of the view that shows the document, made on first use. */
+    KivViewExtras *viewExtras();
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private Q_SLOTS:
     void onContentsChanged();
     void onContentsChange(int position, int charsRemoved, int charsAdded);
+    void onUndoRedoChanged();
 
 private:
     void installObjectHandlers(QObject *parent);
@@ -99,7 +113,10 @@ private:
     QColor styleLinkColor;
     KivOleControlHandler *oleControlHandler = nullptr;
     KivImageThumbHandler *imageThumbHandler = nullptr;
+    // What controls are handed as their host; outlives the document.
+    KivOleHostGuard *hostGuard = nullptr;
     KivDocumentHitTest *documentHitTest = nullptr;
+    KivViewExtras *extras = nullptr;
 };
 
 #endif // KIVTEXTDOCUMENT_H

@@ -107,8 +107,11 @@ KivImageTempFile::KivImageTempFile(const QImage &image)
     }
     writtenName = info.path() + QLatin1Char('/') + name;
     QImageWriter writer(this, QByteArrayLiteral("JPG"));
-    written = writer.write(opaqueImage(image)) && flush();
-    if (!written) {
+    const QImage opaque = opaqueImage(image);
+    written = writer.write(opaque) && flush();
+    if (written) {
+        writtenPicture = opaque;
+    } else {
         close();
         ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
         writtenName.clear();

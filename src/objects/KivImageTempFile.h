@@ -1,9 +1,8 @@
 #ifndef KIVIMAGETEMPFILE_H
 #define KIVIMAGETEMPFILE_H
 
+#include <QImage>
 #include <QTemporaryFile>
-
-class QImage;
 
 /**
  * A JPEG file holding a pasted image, in the client's private "ChatEdit" folder.
@@ -35,9 +34,13 @@ public:
      */
     QString fileName() const override;
 
+    /** The picture as the file holds it (transparent parts white); null unless isWritten(). */
+    QImage writtenImage() const { return writtenPicture; }
+
 private:
     QString writtenName;
     bool written = false;
+    QImage writtenPicture;
 };
 
 #endif // KIVIMAGETEMPFILE_H

@@ -139,7 +139,8 @@ QString resolveHighDpiName(const QString &name, double ratio)
 
 // The name under which a thumbnail of path is inserted, empty when it would
 // not be: a readable raster picture in a local regular file, within the limits.
-QString insertablePicture(const QString &path, QSize *fullSize)
+// The reduced decode that tells is itself a thumbnail, given in thumbnail.
+QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr, double ratio = 1.0)
 {
     if (KivUntrustedPicturePolicy::isRemoteName(path))
         return QString();
@@ -151,8 +152,11 @@ QString insertablePicture(const QString &path, QSize *fullSize)
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.
     QImageReader reader(&file);
-    if (readFitted(&reader, MaxThumbSide, 1.0, fullSize).isNull())
+    const QImage fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
+    if (fitted.isNull())
         return QString();
+    if (thumbnail)
+        *thumbnail = fitted;
     return normalised;
 }
 
@@ -199,17 +203,18 @@ double KivImageThumbHandler::thumbnailScale(const QSize &size) const
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format) const
 {
+    return thumbnailImage(doc, format, paintRatio(doc));
+}
+
+double KivImageThumbHandler::paintRatio(QTextDocument *doc)
+{
     const QPaintDevice *device = doc->documentLayout()->paintDevice();
-    double ratio = 0;
-    if (device) {
-        ratio = device->devicePixelRatioF();
-    } else if (auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent())) {
-        // The screen the text edit is on, which is what it paints on next.
-        ratio = edit->viewport()->devicePixelRatioF();
-    } else {
-        ratio = qGuiApp->devicePixelRatio();
-    }
-    return thumbnailImage(doc, format, ratio);
+    if (device)
+        return device->devicePixelRatioF();
+    // The screen the text edit is on, which is what it paints on next.
+    if (auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent()))
+        return edit->viewport()->devicePixelRatioF();
+    return qGuiApp->devicePixelRatio();
 }
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format, double ratio) const
@@ -293,13 +298,62 @@ bool KivImageThumbHandler::isInsertablePicture(const QString &path)
     return !insertablePicture(path, nullptr).isEmpty();
 }
 
-void KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
+void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
+{
+    // Only where thumbnails are shown: in browser mode images take no room.
+    auto *handler = dynamic_cast<KivImageThumbHandler *>(doc->documentLayout()->handlerForObject(QTextFormat::ImageObject));
+    if (!handler || picture.isNull() || name.isEmpty() || KivUntrustedPicturePolicy::isRemoteName(name))
+        return;
+    QTextImageFormat format;
+    format.setName(name);
+    const double ratio = qMax(1.0, paintRatio(doc));
+    const QSize target = deviceSize(scaledToFit(picture.size(), MaxThumbSide), ratio);
+    // A smooth scale reads every pixel of the picture, a twelve-megapixel photo
+    // costing about a seventh of its JPEG encode: a large picture is sampled down
+    // to eight times the thumbnail first, which the smooth scale then averages.
+    constexpr int SampleFactor = 8;
+    QImage source = picture;
+    const QSize sampled = target * SampleFactor;
+    if (!target.isEmpty() && sampled.width() * 2 < picture.width() && sampled.height() * 2 < picture.height())
+        source = picture.scaled(sampled, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Put where the fetch finds what a client supplies, and made into the
+    // thumbnail by the fetch itself, under the key and at the ratio it uses.
+    QString key = name;
+    if (key.startsWith(QLatin1String(":/")))
+        key.prepend(QLatin1String("qrc"));
+    const QUrl url(key, QUrl::TolerantMode);
+    doc->addResource(QTextDocument::ImageResource, url, source);
+    handler->thumbnailImage(doc, format, ratio);
+    // At another ratio the thumbnail went under a key of its own: the picture
+    // must not stand in for the file when another ratio is asked for later.
+    if (ratio != 1.0)
+        doc->addResource(QTextDocument::ImageResource, url, QVariant());
+}
+
+bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &path)
 {
     QSize fullSize;
-    const QString name = insertablePicture(path, &fullSize);
+    QImage thumbnail;
+    const QString name = insertablePicture(path, &fullSize, &thumbnail,
+                                           qMax(1.0, paintRatio(cursor->document())));
     if (name.isEmpty())
-        return;
+        return false;
+    // The layout's first fetch finds it: one decode per inserted picture.
+    cacheThumbnail(cursor->document(), name, thumbnail);
+    insertThumbFormat(cursor, name, fullSize);
+    return true;
+}
 
+void KivImageThumbHandler::insertPicture(QTextCursor *cursor, const QString &name, const QImage &picture)
+{
+    // Made from the picture in hand: reading the file back would decode what
+    // was just encoded.
+    cacheThumbnail(cursor->document(), name, picture);
+    insertThumbFormat(cursor, name, picture.size());
+}
+
+void KivImageThumbHandler::insertThumbFormat(QTextCursor *cursor, const QString &name, const QSize &fullSize)
+{
     const QTextCharFormat saved = cursor->charFormat();
     KivImageThumbFormat format;
     format.merge(saved);

@@ -35,10 +35,28 @@ public:
      */
     double thumbnailScale(const QSize &size) const;
 
-    /** Inserts a thumbnail of the image file @p path at @p cursor; nothing when it is no readable image. */
-    static void insertImageThumb(QTextCursor *cursor, const QString &path);
+    /** Inserts a thumbnail of the image file @p path at @p cursor; false, inserting nothing, when it is no readable image. */
+    static bool insertImageThumb(QTextCursor *cursor, const QString &path);
     /** Whether insertImageThumb() would insert a thumbnail for @p path. */
     static bool isInsertablePicture(const QString &path);
+
+    /**
+     * Puts the thumbnail of @p picture, the picture of the image named @p name,
+     * in @p doc's resources where thumbnailImage() looks first, so that the
+     * picture is not read again. Does nothing where @p doc shows no thumbnails.
+     */
+    static void cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture);
+    /**
+     * Inserts a thumbnail of @p picture, already written to the image file
+     * @p name, at @p cursor, as insertImageThumb() does but without reading the
+     * file again.
+     */
+    static void insertPicture(QTextCursor *cursor, const QString &name, const QImage &picture);
+
+private:
+    static void insertThumbFormat(QTextCursor *cursor, const QString &name, const QSize &fullSize);
+    /** The device pixel ratio @p doc is painted at next. */
+    static double paintRatio(QTextDocument *doc);
 };
 
 #endif // KIVIMAGETHUMBHANDLER_H

@@ -35,7 +35,10 @@ KivOleControlInterface *KivOleControlFormat::control() const
 
 void KivOleControlFormat::setControl(KivOleControlInterface *control)
 {
+    // GUI thread only; wrapping after 2^32 calls only costs a shared hash value.
+    static quint32 nextId = 0;
     setProperty(OleControl, QVariant::fromValue(control));
+    setProperty(OleControlId, int(++nextId));
 }
 
 void KivOleControlFormat::mergeFrom(const QTextFormat &other)

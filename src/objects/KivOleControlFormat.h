@@ -15,7 +15,13 @@ public:
     };
     enum Property {
         /** KivOleControlInterface*: the control the character stands for. */
-        OleControl = QTextFormat::UserProperty + 2
+        OleControl = QTextFormat::UserProperty + 2,
+        /**
+         * int: a number of its own for each setControl(). Qt hashes a pointer
+         * variant by its type name only, so without it every control format
+         * would collide with every other in the document's format collection.
+         */
+        OleControlId = QTextFormat::UserProperty + 4
     };
 
     KivOleControlFormat();

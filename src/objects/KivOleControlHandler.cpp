@@ -1,9 +1,13 @@
 #include "KivOleControlHandler.h"
 
+#include <QEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 #include "KivOleControlInterface.h"
 #include "objects/KivFragmentFormat.h"
@@ -19,6 +23,29 @@ KivOleControlHandler::KivOleControlHandler(QObject *parent)
     , textEdit(qobject_cast<QTextEdit *>(parent))
     , viewport(textEdit ? textEdit->viewport() : nullptr)
 {
+    // Far widgets are parked before each paint, so that the scrolls after it
+    // move only the few near the visible area.
+    if (viewport)
+        viewport->installEventFilter(this);
+}
+
+QWidget *KivOleControlHandler::parking()
+{
+    if (!parkingWidget) {
+        parkingWidget = new QWidget(textEdit);
+        parkingWidget->setObjectName(QStringLiteral("kiv_parked_controls"));
+        parkingWidget->hide();
+    }
+    return parkingWidget;
+}
+
+void KivOleControlHandler::park(KivOleControlInterface *control)
+{
+    live.remove(control);
+    QWidget *widget = control->widget();
+    widget->hide();
+    if (widget->parentWidget() != parking())
+        widget->setParent(parking());
 }
 
 void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInterface *control,
@@ -26,10 +53,12 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
 {
     if (!textEdit || !control)
         return;
-    // A reparented widget is hidden: it stays so until its character is drawn.
-    control->widget()->setParent(viewport);
+    // Hidden, off the viewport, until its character is drawn.
+    park(control);
     control->setHost(host);
     controlList.append(control);
+    listed.insert(control);
+    detached.remove(control);
 
     const QTextCharFormat saved = cursor->charFormat();
     KivOleControlFormat format;
@@ -42,7 +71,8 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
 
 void KivOleControlHandler::hideControls()
 {
-    for (KivOleControlInterface *control : qAsConst(controlList))
+    // Parked widgets are hidden already.
+    for (KivOleControlInterface *control : qAsConst(live))
         control->widget()->hide();
 }
 
@@ -52,6 +82,147 @@ void KivOleControlHandler::clearControls()
         control->widget()->deleteLater();
     controlList.clear();
     placedAt.clear();
+    measured.clear();
+    placements.clear();
+    detached.clear();
+    listed.clear();
+    live.clear();
+}
+
+void KivOleControlHandler::release(KivOleControlInterface *control)
+{
+    // The control object stays the client's: only its widget was ever ours.
+    control->widget()->deleteLater();
+    controlList.removeAll(control);
+    listed.remove(control);
+    placedAt.remove(control);
+    measured.remove(control);
+    live.remove(control);
+}
+
+std::vector<KivOleControlHandler::Placement> KivOleControlHandler::placementsIn(QTextDocument *doc, int from,
+                                                                                 int to) const
+{
+    std::vector<Placement> found;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position();
+            if (start >= to)
+                break;
+            if (start + fragment.length() <= from)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat() && format.objectType() != KivOleControlFormat::OleControlObject)
+                continue;
+            KivOleControlInterface *control = KivOleControlFormat(format).control();
+            if (!control || !listed.contains(control))
+                continue;
+            // Qt joins neighbouring characters of one format into one fragment.
+            const QString text = fragment.text();
+            for (int i = 0; i < text.size(); ++i) {
+                const int position = start + i;
+                if (text.at(i) == QChar::ObjectReplacementCharacter && position >= from && position < to)
+                    found.push_back({position, control});
+            }
+        }
+    }
+    return found;
+}
+
+void KivOleControlHandler::documentChanged(QTextDocument *doc, int from, int removed, int added)
+{
+    if (controlList.isEmpty())
+        return;
+    const auto byPosition = [](const Placement &p, int position) { return p.position < position; };
+    const auto first = std::lower_bound(placements.begin(), placements.end(), from, byPosition);
+    const auto last = std::lower_bound(first, placements.end(), from + removed, byPosition);
+    QVector<KivOleControlInterface *> touched;
+    for (auto it = first; it != last; ++it)
+        touched.append(it->control);
+    const auto index = first - placements.begin();
+    placements.erase(first, last);
+    for (auto it = placements.begin() + index; it != placements.end(); ++it)
+        it->position += added - removed;
+
+    // What the changed range holds now: a format change or an undo brings the
+    // same controls back, an insertion new ones.
+    const std::vector<Placement> found = placementsIn(doc, from, from + added);
+    placements.insert(placements.begin() + index, found.begin(), found.end());
+    for (const Placement &p : found)
+        detached.remove(p.control);
+
+    if (!touched.isEmpty()) {
+        QSet<KivOleControlInterface *> remaining;
+        for (const Placement &p : placements)
+            remaining.insert(p.control);
+        for (KivOleControlInterface *control : qAsConst(touched)) {
+            if (remaining.contains(control) || detached.contains(control))
+                continue;
+            // Gone from the text: it must not stay over other messages.
+            park(control);
+            placedAt.remove(control);
+            detached.insert(control);
+        }
+    }
+    releaseUnreachable(doc);
+}
+
+void KivOleControlHandler::releaseUnreachable(QTextDocument *doc)
+{
+    // An undo or redo step could put the character back, with the pointer
+    // in its format: until none is left the widget must go on existing.
+    if (detached.isEmpty() || (doc->isUndoRedoEnabled() && (doc->isUndoAvailable() || doc->isRedoAvailable())))
+        return;
+    const QSet<KivOleControlInterface *> gone = detached;
+    detached.clear();
+    for (KivOleControlInterface *control : gone)
+        release(control);
+}
+
+QVector<int> KivOleControlHandler::remeasuredControlPositions(QTextDocument *doc)
+{
+    QSet<KivOleControlInterface *> changed;
+    QVector<int> positions;
+    for (const Placement &p : placements) {
+        const auto last = measured.constFind(p.control);
+        // Not measured yet: the layout has not reached it and will ask then.
+        if (last == measured.cend())
+            continue;
+        if (!changed.contains(p.control) && measure(doc, p.control) == *last)
+            continue;
+        changed.insert(p.control);
+        positions.append(p.position);
+    }
+    return positions;
+}
+
+bool KivOleControlHandler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport && event->type() == QEvent::Paint && !live.isEmpty())
+        parkFarControls();
+    return QObject::eventFilter(watched, event);
+}
+
+void KivOleControlHandler::parkFarControls()
+{
+    // Far widgets are hidden; widgets within a viewport's height of the visible
+    // area stay shown, so that a short scroll moves them along as Qt moves any
+    // child. Hidden ones stay children of the viewport up to a budget (showing
+    // one again is cheap, reparenting is not); beyond it they are parked.
+    constexpr int LiveBudget = 32;
+    const int margin = viewport->height();
+    const QRect near = viewport->rect().adjusted(0, -margin, 0, margin);
+    QVector<KivOleControlInterface *> far;
+    for (KivOleControlInterface *control : qAsConst(live)) {
+        QWidget *widget = control->widget();
+        if (!widget->geometry().intersects(near)) {
+            widget->hide();
+            far.append(control);
+        }
+    }
+    for (int i = 0; i < far.size() && live.size() > LiveBudget; ++i)
+        park(far.at(i));
 }
 
 QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
@@ -60,6 +231,14 @@ QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument
     KivOleControlInterface *control = KivOleControlFormat(format).control();
     if (!control)
         return QSizeF(0, 0);
+    const QSizeF size = measure(doc, control);
+    if (listed.contains(control))
+        measured.insert(control, size);
+    return size;
+}
+
+QSizeF KivOleControlHandler::measure(QTextDocument *doc, KivOleControlInterface *control) const
+{
     const qreal availableWidth = (viewport ? viewport->width() : 0) - 2 * doc->documentMargin() - 2 * ControlMargin;
     const QSizeF size = control->controlSize(availableWidth, 0);
     return QSizeF(size.width() + 2 * ControlMargin, size.height());
@@ -91,6 +270,10 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         const int h = hbar ? hbar->value() : 0;
         const int v = vbar ? vbar->value() : 0;
         r.translate(-h, -v);
+    }
+    if (viewport && widget->parentWidget() != viewport && listed.contains(control)) {
+        widget->setParent(viewport);
+        live.insert(control);
     }
     widget->move(r.topLeft().toPoint());
     widget->setVisible(true);

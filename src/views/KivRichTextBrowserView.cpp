@@ -2,14 +2,86 @@
 
 #include "KivQtCompat.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "editor/KivTextDocument.h"
-#include "registry/KivUrlHelperAccess.h"
+#include "editor/KivPlainToolTip.h"
+#include "editor/KivViewExtras.h"
 #include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
+#include "registry/KivUrlHelperAccess.h"
 #include "views/KivInteractionFlagsKeeper.h"
 #include "views/KivLinkNavigator.h"
+#include "views/KivLinkTargetText.h"
+
+namespace {
+
+// The run of link text with one address around a document position: the
+// fragments next to each other that are link text with the same address.
+struct LinkRun
+{
+    int start = -1;
+    int end = -1;
+    QString href;
+    QString text;
+    QTextBlock block;
+};
+
+LinkRun linkRunAt(const QTextDocument *doc, int position)
+{
+    LinkRun run;
+    const QTextBlock block = doc->findBlock(position);
+    run.block = block;
+    bool holdsPosition = false;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const KivLinkTextFormat format(fragment.charFormat());
+        const bool continues = format.isValid() && run.start >= 0 && format.anchorHref() == run.href
+            && fragment.position() == run.end;
+        if (!continues) {
+            if (holdsPosition)
+                break;
+            run = LinkRun();
+            run.block = block;
+            if (!format.isValid())
+                continue;
+            run.start = fragment.position();
+            run.href = format.anchorHref();
+        }
+        run.end = fragment.position() + fragment.length();
+        run.text += fragment.text();
+        holdsPosition = holdsPosition || fragment.contains(position);
+    }
+    return holdsPosition ? run : LinkRun();
+}
+
+// Where the run stands on the line of @p position, in viewport coordinates:
+// the tooltip goes when the mouse leaves it.
+QRect linkRect(const QTextEdit *edit, const LinkRun &run, int position)
+{
+    const QTextLayout *layout = run.block.layout();
+    if (!layout)
+        return QRect();
+    const int blockStart = run.block.position();
+    const QTextLine line = layout->lineForTextPosition(position - blockStart);
+    if (!line.isValid())
+        return QRect();
+    const int from = qMax(run.start - blockStart, line.textStart());
+    const int to = qMin(run.end - blockStart, line.textStart() + line.textLength());
+    const qreal left = line.cursorToX(from);
+    const qreal right = line.cursorToX(to);
+    QRectF rect(qMin(left, right), line.y(), qAbs(right - left), line.height());
+    rect.translate(layout->position());
+    rect.translate(-edit->horizontalScrollBar()->value(), -edit->verticalScrollBar()->value());
+    return rect.toAlignedRect();
+}
+
+} // namespace
 
 KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     : KivRichTextEditView(parent, true)
@@ -48,6 +120,33 @@ bool KivRichTextBrowserView::insertOleControl(QTextCursor *cursor, KivOleControl
     return true;
 }
 
+QTextCursor KivRichTextBrowserView::beginAppend()
+{
+    QTextCursor cursor(textDocument);
+    cursor.movePosition(QTextCursor::End);
+    // One change for the layout, whatever the message is made of.
+    cursor.beginEditBlock();
+    return cursor;
+}
+
+void KivRichTextBrowserView::appendHyperLink(QTextCursor *cursor, const QString &href, const QString &text)
+{
+    textDocument->insertHyperLink(cursor, href, text);
+}
+
+bool KivRichTextBrowserView::appendOleControl(QTextCursor *cursor, KivOleControlInterface *control)
+{
+    if (!control)
+        return false;
+    textDocument->insertOleControl(cursor, control);
+    return true;
+}
+
+void KivRichTextBrowserView::endAppend(QTextCursor *cursor)
+{
+    cursor->endEditBlock();
+}
+
 bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
 {
     const int position = cursorPositionFromPoint(pos);
@@ -61,6 +160,54 @@ bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
     return true;
 }
 
+void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
+{
+    KivViewExtras *extras = textDocument->viewExtras();
+    extras->showLinkTargets = enabled;
+    extras->linkStart = extras->linkEnd = -1;
+    if (!enabled) {
+        extras->watchToolTips(nullptr);
+        extras->onToolTip = nullptr;
+        extras->onMouseLeft = nullptr;
+        return;
+    }
+    extras->onMouseLeft = [this, extras] {
+        if (extras->linkStart < 0)
+            return;
+        extras->linkStart = extras->linkEnd = -1;
+        extras->linkHref.clear();
+        Q_EMIT linkTargetHovered(QString(), QString());
+    };
+    extras->onToolTip = [this](QHelpEvent *event) {
+        QPoint pt = event->pos();
+        const int position = cursorPositionFromPoint(pt);
+        if (position < 0 || !KivLinkTextFormat(formatFromPosition(position)).isValid())
+            return false;
+        const LinkRun run = linkRunAt(document(), position);
+        if (run.start < 0)
+            return false;
+        KivPlainToolTip::show(event->globalPos(), KivLinkTargetText::describe(run.href, run.text), viewport(),
+                              linkRect(this, run, position));
+        return true;
+    };
+    extras->watchToolTips(viewport());
+}
+
+bool KivRichTextBrowserView::showLinkTargets() const
+{
+    return textDocument->viewExtras()->showLinkTargets;
+}
+
+void KivRichTextBrowserView::setLinkClickTolerance(bool enabled)
+{
+    textDocument->viewExtras()->linkClickTolerance = enabled;
+}
+
+bool KivRichTextBrowserView::linkClickTolerance() const
+{
+    return textDocument->viewExtras()->linkClickTolerance;
+}
+
 void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
@@ -70,9 +217,12 @@ void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
 
 void KivRichTextBrowserView::mouseReleaseEvent(QMouseEvent *e)
 {
-    // No drag tolerance: a release one pixel away from the press is no click.
+    // Without the tolerance a release one pixel away from the press is no click.
+    const bool tolerant = textDocument->viewExtras()->linkClickTolerance;
+    const bool inPlace = KivQtCompat::eventPoint(e) == pressPoint
+        || (tolerant && (KivQtCompat::eventPoint(e) - pressPoint).manhattanLength() < QApplication::startDragDistance());
     QString href;
-    if (e->button() == Qt::LeftButton && KivQtCompat::eventPoint(e) == pressPoint && isLinkAt(KivQtCompat::eventPoint(e), &href))
+    if (e->button() == Qt::LeftButton && inPlace && isLinkAt(KivQtCompat::eventPoint(e), &href))
         Q_EMIT linkClicked(href);
     KivRichTextEditView::mouseReleaseEvent(e);
 }
@@ -90,6 +240,21 @@ void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const bool onLink = position >= 0 && KivLinkTextFormat(format).isValid();
     viewport()->setCursor(QCursor(onLink ? Qt::PointingHandCursor : Qt::ArrowCursor));
+    KivViewExtras *extras = textDocument->viewExtras();
+    if (extras->showLinkTargets) {
+        // The address too: text may have moved under a resting mouse.
+        if (onLink
+            && (position < extras->linkStart || position >= extras->linkEnd
+                || KivLinkTextFormat(format).anchorHref() != extras->linkHref)) {
+            const LinkRun run = linkRunAt(document(), position);
+            extras->linkStart = run.start;
+            extras->linkEnd = run.end;
+            extras->linkHref = run.href;
+            Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text));
+        } else if (!onLink && extras->onMouseLeft) {
+            extras->onMouseLeft();
+        }
+    }
     mouseMoveAt(e, position, format);
 }
 
@@ -119,16 +284,21 @@ void KivRichTextBrowserView::linkClickEvent(QString url, bool alternate)
     // Asked once per process, also when it yields nothing: a missing helper must
     // not show its load error box again at every click.
     static const std::shared_ptr<KivUtils::IUrlHelper> urlHelper = KivUrlHelperAccess::urlHelper();
-    if (!urlHelper)
+    if (!urlHelper) {
+        Q_EMIT linkOpenFailed(url, false);
         return;
+    }
     // The helper gets no address that looks like another one, and no mail
     // field that would attach a file.
     const QString address = KivLinkAddress::openableForm(url);
-    if (address.isEmpty() && !url.isEmpty())
+    if (address.isEmpty() && !url.isEmpty()) {
+        Q_EMIT linkOpenFailed(url, true);
         return;
+    }
     const QByteArray utf8 = address.toUtf8();
-    if (alternate)
-        urlHelper->OpenUrlAlternate(utf8.constData());
-    else
-        urlHelper->OpenUrl(utf8.constData());
+    const bool handedOn = alternate ? urlHelper->OpenUrlAlternate(utf8.constData()) : urlHelper->OpenUrl(utf8.constData());
+    // The helper opens safe addresses only; what it calls safe and still could
+    // not hand on, the desktop failed to open.
+    if (!handedOn)
+        Q_EMIT linkOpenFailed(url, !alternate && !urlHelper->IsSafeUrl(utf8.constData()));
 }

@@ -3,8 +3,13 @@
 #include "KivQtCompat.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCursor>
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextCursor>
 #include <QToolTip>
 
@@ -13,11 +18,70 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
+#include "editor/KivPictureFiles.h"
+#include "objects/KivLinkTextFormat.h"
+#include "editor/KivViewExtras.h"
 #include "views/KivContextMenuKeys.h"
 
 namespace {
 
 constexpr int TooltipDelayMs = 500;
+
+QString menuText(const char *key)
+{
+    return QString::fromUtf8(Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key));
+}
+
+// What a paste would take, in the order the paste looks at it.
+bool pasteAccepts(const QMimeData *source, bool pictureFiles)
+{
+    if (!source)
+        return false;
+    return source->hasFormat(QString::fromLatin1(KivRichTextBase::MessageEditMimeType)) || source->hasImage()
+        || source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qt-richtext"))
+        || (source->hasText() && !source->text().isEmpty())
+        || (pictureFiles && KivPictureFiles::namesLocalFile(source));
+}
+
+// The ready actions that apply to @p context, children of @p menu.
+void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMenuContext &context,
+                     KivRichTextEditView::ContextMenuActions actions)
+{
+    QList<QAction *> items;
+    const QString link = context.linkTarget();
+    if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
+        auto *copyLink = new QAction(menuText("Copy link address"), menu);
+        QObject::connect(copyLink, &QAction::triggered, view,
+                         [link] { QGuiApplication::clipboard()->setText(link); });
+        items << copyLink;
+    }
+    const QString picture = context.pictureFile();
+    if (!picture.isEmpty() && KivPictureFiles::isLocalFile(picture)) {
+        if (actions.testFlag(KivRichTextEditView::CopyPictureAction)) {
+            auto *copyPicture = new QAction(menuText("Copy picture"), menu);
+            QObject::connect(copyPicture, &QAction::triggered, view, [picture] {
+                QGuiApplication::clipboard()->setMimeData(KivPictureFiles::mimeData(picture));
+            });
+            items << copyPicture;
+        }
+        if (actions.testFlag(KivRichTextEditView::SavePictureAsAction)) {
+            auto *save = new QAction(menuText("Save picture as\u2026"), menu);
+            QObject::connect(save, &QAction::triggered, view, [view, picture] { KivPictureFiles::saveAs(view, picture); });
+            items << save;
+        }
+    }
+    if (!items.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(items);
+    }
+    if (actions.testFlag(KivRichTextEditView::SelectAllAction)) {
+        menu->addSeparator();
+        auto *selectAll = new QAction(menuText("Select all"), menu);
+        selectAll->setEnabled(!view->document()->isEmpty());
+        QObject::connect(selectAll, &QAction::triggered, view, &QTextEdit::selectAll);
+        menu->addAction(selectAll);
+    }
+}
 
 } // namespace
 
@@ -60,20 +124,59 @@ bool KivRichTextEditView::insertImageThumb(QString &path)
     return cursor.position() != positionBefore || cursor.anchor() != anchorBefore;
 }
 
+void KivRichTextEditView::setContextMenuActions(ContextMenuActions actions)
+{
+    textDocument->viewExtras()->contextMenuActions = int(actions);
+}
+
+KivRichTextEditView::ContextMenuActions KivRichTextEditView::contextMenuActions() const
+{
+    return ContextMenuActions(textDocument->viewExtras()->contextMenuActions);
+}
+
+void KivRichTextEditView::setPictureFileTransfer(bool enabled)
+{
+    KivViewExtras *extras = textDocument->viewExtras();
+    extras->pictureFileTransfer = enabled;
+    extras->dragPicture.clear();
+}
+
+bool KivRichTextEditView::pictureFileTransfer() const
+{
+    return textDocument->viewExtras()->pictureFileTransfer;
+}
+
+QMimeData *KivRichTextEditView::createPictureMimeData(const QString &path)
+{
+    return KivPictureFiles::mimeData(path);
+}
+
 void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 {
     QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
+    KivViewExtras *extras = textDocument->viewExtras();
+    extras->dragPicture.clear();
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
-        if (KivImageThumbFormat(format).isValid())
+        if (KivImageThumbFormat(format).isValid()) {
+            // Pressed inside a selection, the text edit drags the selection.
+            const QTextCursor cursor = textCursor();
+            const bool inSelection = cursor.hasSelection() && position >= cursor.selectionStart()
+                && position < cursor.selectionEnd();
+            if (extras->pictureFileTransfer && e->button() == Qt::LeftButton && !inSelection) {
+                extras->dragPicture = KivPictureFiles::pictureOf(format);
+                extras->dragStart = KivQtCompat::eventPoint(e);
+            }
             Q_EMIT imageThumbClicked(format, KivQtCompat::eventPoint(e));
+        }
     }
     QTextEdit::mousePressEvent(e);
 }
 
 void KivRichTextEditView::mouseReleaseEvent(QMouseEvent *e)
 {
+    textDocument->viewExtras()->dragPicture.clear();
     QTextEdit::mouseReleaseEvent(e);
 }
 
@@ -109,6 +212,28 @@ void KivRichTextEditView::mouseMoveEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format)
 {
+    KivViewExtras *extras = textDocument->viewExtras();
+    if (!extras->dragPicture.isEmpty() && (e->buttons() & Qt::LeftButton)
+        && (KivQtCompat::eventPoint(e) - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        const QString path = extras->dragPicture;
+        extras->dragPicture.clear();
+        if (KivPictureFiles::isLocalFile(path)) {
+            auto *drag = new QDrag(this);
+            drag->setMimeData(KivPictureFiles::mimeData(path));
+            const QVariant thumbnail = textDocument->cachedResource(QTextDocument::ImageResource,
+                                                                    QUrl(path, QUrl::TolerantMode));
+            if (thumbnail.userType() == QMetaType::QImage)
+                drag->setPixmap(QPixmap::fromImage(thumbnail.value<QImage>()));
+            drag->exec(Qt::CopyAction);
+            // The drag took the release; the text edit still thinks the button is
+            // down and would go on selecting.
+            const QPoint point = KivQtCompat::eventPoint(e);
+            QMouseEvent release(QEvent::MouseButtonRelease, point, viewport()->mapToGlobal(point), Qt::LeftButton,
+                                Qt::NoButton, e->modifiers());
+            QTextEdit::mouseReleaseEvent(&release);
+            return;
+        }
+    }
     if (position < 0) {
         // lastHoverPosition is kept on purpose: going out to empty space and
         // straight back onto the same thumbnail is not a new arrival.
@@ -202,5 +327,50 @@ void KivRichTextEditView::setupContextMenu()
 
 void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
 {
+    QPoint pt = pos;
+    int position = cursorPositionFromPoint(pt);
+    // Asked for from the keyboard, the menu is about what follows the text
+    // cursor (a link the keyboard focused, a picture), not the point below it.
+    if (position < 0 && pos == KivContextMenuKeys::menuPosition(this)) {
+        const QTextCursor cursor = textCursor();
+        position = cursor.hasSelection() ? cursor.selectionStart() : cursor.position();
+        if (position >= document()->characterCount() - 1)
+            position = -1;
+    }
+    const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
+    const KivLinkTextFormat link(format);
+    const KivOleControlFormat control(format);
+    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(),
+                                        KivPictureFiles::pictureOf(format),
+                                        control.isValid() ? control.control() : nullptr);
+
+    const QList<QAction *> own = contextMenu->actions();
+    const ContextMenuActions actions = contextMenuActions();
+    if (actions) {
+        // A zoom tip due now would cover the menu's first items.
+        tooltipTimer.stop();
+        QToolTip::hideText();
+    }
+    QAction *paste = own.value(1);
+    if (actions && paste) {
+        paste->setEnabled(!isReadOnly()
+                          && pasteAccepts(QGuiApplication::clipboard()->mimeData(), pictureFileTransfer()));
+    }
+    addReadyActions(this, contextMenu, context, actions);
+    Q_EMIT contextMenuAboutToShow(contextMenu, context);
+
+    const QPointer<KivRichTextEditView> self(this);
     contextMenu->exec(viewport()->mapToGlobal(pos));
+    if (!self)
+        return;
+    // The next request starts from Copy and Paste again.
+    for (QAction *action : contextMenu->actions()) {
+        if (own.contains(action))
+            continue;
+        contextMenu->removeAction(action);
+        if (action->parent() == contextMenu)
+            action->deleteLater();
+    }
+    if (paste)
+        paste->setEnabled(true);
 }

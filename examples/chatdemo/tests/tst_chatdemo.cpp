@@ -141,6 +141,7 @@ private Q_SLOTS:
     void imageCardsUseTheScreensPixels();
     void linkClickGoesThroughUrlHelper_data();
     void linkClickGoesThroughUrlHelper();
+    void linkTargetShowsInStatusBar();
     void fileTransferAdvancesAndEnds_data();
     void fileTransferAdvancesAndEnds();
     void pollCountsFollowClicks();
@@ -221,7 +222,7 @@ void tst_ChatDemo::sendMovesMessageIntoHistory()
     compose->setFocus();
     QTest::keyClicks(compose, QStringLiteral("see https://example.org/a, then "));
     QVERIFY(window->insertPictureFile(pictures->path(DemoPictures::Portrait)));
-    QTest::keyClicks(compose, QStringLiteral(" ok"));
+    QTest::keyClicks(compose, QStringLiteral(" ok, or mail ann.lee@example.org."));
     QCOMPARE(compose->pictures().size(), 1);
 
     if (how == QLatin1String("ctrl+return"))
@@ -238,12 +239,16 @@ void tst_ChatDemo::sendMovesMessageIntoHistory()
     QVERIFY(lines.size() >= 2);
     QVERIFY2(lines.at(lines.size() - 2).startsWith(QLatin1String("You")), qPrintable(lines.at(lines.size() - 2)));
     QCOMPARE(lines.last(),
-             QStringLiteral("see https://example.org/a, then [Picture portrait.jpg, 600 × 1200] ok"));
+             QStringLiteral("see https://example.org/a, then [Picture portrait.jpg, 600 × 1200] ok, or mail "
+                            "ann.lee@example.org."));
 
-    // The address became link text, the comma after it did not.
+    // The addresses became link text, the punctuation after them did not.
     const QPair<int, int> link = linkRange(history->document(), QStringLiteral("https://example.org/a"));
     QVERIFY(link.first >= 0);
     QCOMPARE(link.second, QStringLiteral("https://example.org/a").size());
+    const QPair<int, int> mail = linkRange(history->document(), QStringLiteral("mailto:ann.lee@example.org"));
+    QVERIFY(mail.first >= 0);
+    QCOMPARE(mail.second, QStringLiteral("ann.lee@example.org").size());
 
     // The picture arrived as a live card in the history's viewport.
     const QList<ChatControl *> controls = history->controls();
@@ -251,8 +256,8 @@ void tst_ChatDemo::sendMovesMessageIntoHistory()
     auto *card = qobject_cast<ImageCardControl *>(controls.last());
     QVERIFY(card);
     QCOMPARE(card->path(), pictures->path(DemoPictures::Portrait));
-    QCOMPARE(card->card()->parentWidget(), history->viewport());
     QTRY_VERIFY(card->card()->isVisible());
+    QCOMPARE(card->card()->parentWidget(), history->viewport());
     QVERIFY(history->viewport()->rect().intersects(card->card()->geometry()));
 }
 
@@ -473,6 +478,16 @@ void tst_ChatDemo::linkClickGoesThroughUrlHelper()
     QCOMPARE(recorder.opened.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(recorder.opened.first(), QUrl(href));
+}
+
+void tst_ChatDemo::linkTargetShowsInStatusBar()
+{
+    ChatHistoryView *history = window->historyView();
+    const QPair<int, int> link = linkRange(history->document(), QStringLiteral("https://payroll-example.net/login"));
+    QVERIFY(link.first >= 0);
+    QTest::mouseMove(history->viewport(), pointOnCharacter(history, link.first + 3, 2));
+    QTRY_VERIFY2(statusText().startsWith(QLatin1String("https://payroll-example.net/login")), qPrintable(statusText()));
+    QVERIFY2(statusText().contains(QLatin1String("reads as an address at payroll.example.com")), qPrintable(statusText()));
 }
 
 void tst_ChatDemo::fileTransferAdvancesAndEnds_data()

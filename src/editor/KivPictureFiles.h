@@ -1,0 +1,52 @@
+#ifndef KIVPICTUREFILES_H
+#define KIVPICTUREFILES_H
+
+#include <QString>
+
+class QMimeData;
+class QTextFormat;
+class QUrl;
+class QWidget;
+
+/**
+ * Pictures as files, on their way in and out of a view: the file a character
+ * stands for, the files a dropped list names, and the forms of a copied or
+ * dragged picture. Files named by anyone are treated as the picture reader
+ * treats them: another host's names are never touched.
+ */
+class KivPictureFiles
+{
+public:
+    KivPictureFiles() = delete;
+
+    /**
+     * The picture file of a character: a thumbnail's image name, or the image
+     * name (QTextFormat::ImageName) a hosted control put into its format; empty
+     * for every other character.
+     */
+    static QString pictureOf(const QTextFormat &format);
+
+    /** The local file @p url names; empty for another host's names and other schemes. Touches no file. */
+    static QString localFile(const QUrl &url);
+
+    /** Whether @p source lists a file of this machine; no file is touched. */
+    static bool namesLocalFile(const QMimeData *source);
+
+    /** Whether @p path is a regular local file that may be read, told without touching another host's names. */
+    static bool isLocalFile(const QString &path);
+
+    /**
+     * New mime data for the picture in the file @p path: its image (read when
+     * asked for, through the untrusted-picture rules) and its file URL. The
+     * caller owns it.
+     */
+    static QMimeData *mimeData(const QString &path);
+
+    /**
+     * Asks for a file name and saves a copy of the picture file @p path there,
+     * byte for byte. Returns false when the user cancelled or the copy failed.
+     */
+    static bool saveAs(QWidget *parent, const QString &path);
+};
+
+#endif // KIVPICTUREFILES_H

@@ -1,0 +1,389 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+
+#include "KivContextMenuContext.h"
+#include "KivRichTextBrowserView.h"
+#include "KivRichTextEditView.h"
+#include "KivTestControl.h"
+#include "KivTestSupport.h"
+
+namespace {
+
+// A hosted control that shows a picture and says so in its format.
+class PictureControl : public KivTestControl
+{
+public:
+    explicit PictureControl(const QString &path)
+        : path(path)
+    {
+    }
+    void initFormat(QTextCharFormat &format) override
+    {
+        KivTestControl::initFormat(format);
+        format.setProperty(QTextFormat::ImageName, path);
+    }
+    QString describe() const override { return QStringLiteral("a picture card"); }
+    QString path;
+};
+
+using Actions = KivRichTextEditView::ContextMenuActions;
+
+QPoint caretPoint(QTextEdit *edit, int position, int dx = 2)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position);
+    const QRect caret = edit->cursorRect(cursor);
+    return QPoint(caret.left() + dx, caret.center().y());
+}
+
+} // namespace
+
+// The context menu: what a client's hook is told, the ready actions, Paste
+// only where something could be pasted.
+class tst_KivContextMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void hookSeesWhatIsUnderTheClick_data();
+    void hookSeesWhatIsUnderTheClick();
+    void pasteOnlyWhereSomethingCouldBePasted_data();
+    void pasteOnlyWhereSomethingCouldBePasted();
+    void copyLinkAddress();
+    void copyPicture();
+    void savePictureAs();
+    void menuKeyTellsWhatFollowsTheCursor();
+
+private:
+    // Opens the menu of view at viewportPoint as a right button does, runs
+    // inMenu while it shows, then closes it.
+    void rightClick(QTextEdit *view, const QPoint &viewportPoint, const std::function<void(QMenu *)> &inMenu);
+    static void choose(QMenu *menu, const QString &text);
+    QString makeJpeg(const QString &name, const QColor &color);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QWidget> window;
+};
+
+void tst_KivContextMenu::initTestCase()
+{
+    dir.reset(new QTemporaryDir);
+    QVERIFY(dir->isValid());
+}
+
+void tst_KivContextMenu::cleanup()
+{
+    window.reset();
+}
+
+QString tst_KivContextMenu::makeJpeg(const QString &name, const QColor &color)
+{
+    // Not one colour: the pixels must tell a copy from a blank.
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(color);
+    for (int x = 0; x < 100; ++x)
+        image.setPixelColor(x, x / 2, Qt::white);
+    const QString path = dir->filePath(name);
+    return image.save(path, "JPG") ? path : QString();
+}
+
+void tst_KivContextMenu::rightClick(QTextEdit *view, const QPoint &viewportPoint,
+                                    const std::function<void(QMenu *)> &inMenu)
+{
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            ran = true;
+            inMenu(menu);
+        }
+        if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    });
+    QWindow *handle = view->window()->windowHandle();
+    const QPoint windowPoint = handle->mapFromGlobal(view->viewport()->mapToGlobal(viewportPoint));
+    QTest::mouseClick(handle, Qt::RightButton, Qt::NoModifier, windowPoint);
+    QVERIFY(ran);
+}
+
+void tst_KivContextMenu::choose(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    }
+}
+
+void tst_KivContextMenu::hookSeesWhatIsUnderTheClick_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("readyActions");
+    QTest::addColumn<QStringList>("menu");
+
+    const QStringList copyPaste{QStringLiteral("Copy"), QStringLiteral("Paste")};
+    const QString selectAll = QStringLiteral("Select all");
+    const QStringList pictureActions{QStringLiteral("Copy picture"), QStringLiteral("Save picture as\u2026")};
+
+    QTest::newRow("text, nothing turned on") << true << "text" << false << copyPaste;
+    QTest::newRow("link, nothing turned on") << true << "link" << false << copyPaste;
+    QTest::newRow("text") << true << "text" << true << copyPaste + QStringList{QString(), selectAll};
+    QTest::newRow("link") << true << "link" << true
+                          << copyPaste + QStringList{QString(), QStringLiteral("Copy link address"), QString(), selectAll};
+    QTest::newRow("no character") << true << "nothing" << true << copyPaste + QStringList{QString(), selectAll};
+    QTest::newRow("control showing a picture") << true << "control" << true
+                                               << copyPaste + QStringList{QString()} + pictureActions
+            + QStringList{QString(), selectAll};
+    QTest::newRow("thumbnail") << false << "picture" << true
+                               << copyPaste + QStringList{QString()} + pictureActions + QStringList{QString(), selectAll};
+    QTest::newRow("thumbnail, nothing turned on") << false << "picture" << false << copyPaste;
+}
+
+void tst_KivContextMenu::hookSeesWhatIsUnderTheClick()
+{
+    QFETCH(bool, browser);
+    QFETCH(QString, what);
+    QFETCH(bool, readyActions);
+    QFETCH(QStringList, menu);
+
+    const QString href = QStringLiteral("https://example.org/notes");
+    const QString picture = makeJpeg(QStringLiteral("menu.jpg"), Qt::red);
+    QVERIFY(!picture.isEmpty());
+    PictureControl control(picture);
+
+    KivRichTextEditView *view = nullptr;
+    int position = -1;
+    if (browser) {
+        auto *history = new KivRichTextBrowserView;
+        view = history;
+        QTextCursor cursor(view->document());
+        cursor.insertText(QStringLiteral("see "));
+        QString address = href, text = QStringLiteral("the notes");
+        history->insertHyperLink(&cursor, address, text);
+        cursor.insertText(QStringLiteral(" and "));
+        history->insertOleControl(&cursor, &control);
+        position = what == QLatin1String("link") ? 5 : what == QLatin1String("control") ? 18 : 1;
+    } else {
+        view = new KivRichTextEditView;
+        view->setPlainText(QStringLiteral("look: "));
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::End);
+        view->setTextCursor(cursor);
+        QString path = picture;
+        QVERIFY(view->insertImageThumb(path));
+        position = 6;
+    }
+    window.reset(view);
+    view->resize(400, 200);
+    view->setContextMenuActions(readyActions ? KivRichTextEditView::AllContextMenuActions : Actions());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    QPoint pt = caretPoint(view, position);
+    if (what == QLatin1String("control")) {
+        QTRY_VERIFY(control.widget()->isVisible());
+        pt = control.widget()->geometry().center();
+    } else if (what == QLatin1String("nothing")) {
+        pt = QPoint(380, 180);
+    }
+
+    QList<KivContextMenuContext> contexts;
+    connect(view, &KivRichTextEditView::contextMenuAboutToShow, this,
+            [&](QMenu *shown, const KivContextMenuContext &context) {
+                contexts << context;
+                shown->addAction(QStringLiteral("Client action"));
+            });
+    QStringList texts;
+    rightClick(view, pt, [&](QMenu *shown) {
+        for (QAction *action : shown->actions())
+            texts << action->text();
+    });
+
+    QCOMPARE(contexts.size(), 1);
+    const KivContextMenuContext context = contexts.first();
+    QCOMPARE(context.position(), pt);
+    QCOMPARE(context.documentPosition(), what == QLatin1String("nothing") ? -1 : position);
+    QCOMPARE(context.linkTarget(), what == QLatin1String("link") ? href : QString());
+    const bool onPicture = what == QLatin1String("picture") || what == QLatin1String("control");
+    QCOMPARE(context.pictureFile(), onPicture ? picture : QString());
+    QCOMPARE(context.control(), what == QLatin1String("control") ? &control : nullptr);
+    QCOMPARE(texts, menu + QStringList{QStringLiteral("Client action")});
+
+    // Closed, the menu is Copy and Paste again.
+    QTRY_COMPARE(window->findChild<QMenu *>()->actions().size(), 2);
+}
+
+void tst_KivContextMenu::pasteOnlyWhereSomethingCouldBePasted_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("pictureFiles");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("text") << false << false << "text" << true;
+    QTest::newRow("read-only, text") << true << false << "text" << false;
+    QTest::newRow("an image") << false << false << "image" << true;
+    QTest::newRow("nothing a view takes") << false << false << "unknown" << false;
+    QTest::newRow("a picture file, pictures as files") << false << true << "file" << true;
+    // Qt pastes a file list as the text of its addresses.
+    QTest::newRow("a picture file") << false << false << "file" << true;
+}
+
+void tst_KivContextMenu::pasteOnlyWhereSomethingCouldBePasted()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, pictureFiles);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, enabled);
+
+    const KivTest::ClipboardKeeper keeper;
+    auto *data = new QMimeData;
+    if (clipboard == QLatin1String("text"))
+        data->setText(QStringLiteral("hello"));
+    else if (clipboard == QLatin1String("image"))
+        data->setImageData(QImage(makeJpeg(QStringLiteral("clip.jpg"), Qt::blue)));
+    else if (clipboard == QLatin1String("file"))
+        data->setUrls({QUrl::fromLocalFile(makeJpeg(QStringLiteral("clip.jpg"), Qt::blue))});
+    else
+        data->setData(QStringLiteral("application/x-unknown"), QByteArrayLiteral("?"));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    auto *view = new KivRichTextEditView;
+    window.reset(view);
+    view->setPlainText(QStringLiteral("some text"));
+    view->setReadOnly(readOnly);
+    view->setPictureFileTransfer(pictureFiles);
+    view->setContextMenuActions(KivRichTextEditView::SelectAllAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    bool pasteEnabled = !enabled;
+    rightClick(view, caretPoint(view, 2), [&](QMenu *menu) { pasteEnabled = menu->actions().at(1)->isEnabled(); });
+    QCOMPARE(pasteEnabled, enabled);
+    // Between menus it is back as it was built.
+    QVERIFY(view->findChild<QMenu *>()->actions().at(1)->isEnabled());
+}
+
+void tst_KivContextMenu::copyLinkAddress()
+{
+    const KivTest::ClipboardKeeper keeper;
+    auto *view = new KivRichTextBrowserView;
+    window.reset(view);
+    QTextCursor cursor(view->document());
+    QString href = QStringLiteral("https://docs.example.org/guide?a=1&b=%C3%A9#install");
+    QString text = QStringLiteral("docs.example.org/guide");
+    view->insertHyperLink(&cursor, href, text);
+    view->setContextMenuActions(KivRichTextEditView::CopyLinkAddressAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    rightClick(view, caretPoint(view, 3), [](QMenu *menu) { choose(menu, QStringLiteral("Copy link address")); });
+    QCOMPARE(QGuiApplication::clipboard()->text(), href);
+}
+
+void tst_KivContextMenu::copyPicture()
+{
+    const KivTest::ClipboardKeeper keeper;
+    const QString picture = makeJpeg(QStringLiteral("copy me.jpg"), Qt::darkGreen);
+    auto *view = new KivRichTextEditView;
+    window.reset(view);
+    QString path = picture;
+    QVERIFY(view->insertImageThumb(path));
+    view->setContextMenuActions(KivRichTextEditView::CopyPictureAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Copy picture")); });
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied->hasImage());
+    const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(qvariant_cast<QImage>(copied->imageData()).convertToFormat(QImage::Format_RGB32), expected);
+    QCOMPARE(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(picture)});
+    QImage png;
+    QVERIFY(png.loadFromData(copied->data(QStringLiteral("image/png")), "PNG"));
+    QCOMPARE(png.convertToFormat(QImage::Format_RGB32), expected);
+}
+
+void tst_KivContextMenu::savePictureAs()
+{
+    const QString picture = makeJpeg(QStringLiteral("keep.jpg"), Qt::magenta);
+    const QString target = dir->filePath(QStringLiteral("saved copy.jpg"));
+    auto *view = new KivRichTextEditView;
+    window.reset(view);
+    QString path = picture;
+    QVERIFY(view->insertImageThumb(path));
+    view->setContextMenuActions(KivRichTextEditView::SavePictureAsAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    QString suggested;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            suggested = dialog->selectedFiles().value(0);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    answer.start(10);
+    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
+
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("keep.jpg"));
+    QFile original(picture);
+    QFile saved(target);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), original.readAll());
+}
+
+void tst_KivContextMenu::menuKeyTellsWhatFollowsTheCursor()
+{
+    auto *view = new KivRichTextBrowserView;
+    window.reset(view);
+    QTextCursor cursor(view->document());
+    cursor.insertText(QStringLiteral("see "));
+    QString href = QStringLiteral("https://example.org/notes"), text = QStringLiteral("the notes");
+    view->insertHyperLink(&cursor, href, text);
+    view->setContextMenuActions(KivRichTextEditView::CopyLinkAddressAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->setFocus();
+    QTextCursor atLink(view->document());
+    atLink.setPosition(4);
+    view->setTextCursor(atLink);
+
+    QList<KivContextMenuContext> contexts;
+    connect(view, &KivRichTextEditView::contextMenuAboutToShow, this,
+            [&](QMenu *, const KivContextMenuContext &context) { contexts << context; });
+    QStringList texts;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(view, Qt::Key_Menu);
+
+    QCOMPARE(contexts.size(), 1);
+    QCOMPARE(contexts.first().linkTarget(), href);
+    QCOMPARE(contexts.first().documentPosition(), 4);
+    QVERIFY(texts.contains(QStringLiteral("Copy link address")));
+}
+
+QTEST_MAIN(tst_KivContextMenu)
+#include "tst_kivcontextmenu.moc"

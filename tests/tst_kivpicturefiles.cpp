@@ -1,0 +1,275 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QToolTip>
+
+#include "KivFileAccessRecorder.h"
+#include "KivRichTextEditView.h"
+#include "KivTestControl.h"
+#include "KivTestSupport.h"
+#include "editor/KivTextDocument.h"
+#include "objects/KivImageThumbFormat.h"
+
+namespace {
+
+class TestView : public KivRichTextEditView
+{
+    Q_OBJECT
+public:
+    using KivRichTextEditView::KivRichTextEditView;
+    KivTextDocument *ownDocument() const { return textDocument; }
+};
+
+class DescribedControl : public KivTestControl
+{
+public:
+    QString describe() const override { return QStringLiteral("report.pdf, 40 % received"); }
+};
+
+constexpr QChar ObjectChar = QChar::ObjectReplacementCharacter;
+
+QList<double> zoomScales(QTextDocument *doc)
+{
+    QList<double> scales;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const KivImageThumbFormat format(it.fragment().charFormat());
+            if (format.isValid())
+                scales << format.zoomScale();
+        }
+    }
+    return scales;
+}
+
+} // namespace
+
+// Pictures as files: dropped and pasted file lists, copies that carry the
+// picture, and the plain text of a copy.
+class tst_KivPictureFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void dropOfFileList_data();
+    void dropOfFileList();
+    void copyOfOnePictureOffersIt_data();
+    void copyOfOnePictureOffersIt();
+    void plainTextNamesObjects();
+    void pastedPictureShowsZoomTooltip();
+
+private:
+    QString picture(const QString &name, const QSize &size, const QColor &color = Qt::red);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<KivTest::ClipboardKeeper> clipboard;
+    QByteArray savedTempRoot;
+    TestView *view = nullptr;
+};
+
+void tst_KivPictureFiles::initTestCase()
+{
+    dir.reset(new QTemporaryDir);
+    QVERIFY(dir->isValid());
+    savedTempRoot = qgetenv("KIV_TEMP_DIR");
+    qputenv("KIV_TEMP_DIR", QFile::encodeName(dir->filePath(QStringLiteral("temp"))));
+    clipboard.reset(new KivTest::ClipboardKeeper);
+}
+
+void tst_KivPictureFiles::cleanupTestCase()
+{
+    clipboard.reset();
+    if (savedTempRoot.isNull())
+        qunsetenv("KIV_TEMP_DIR");
+    else
+        qputenv("KIV_TEMP_DIR", savedTempRoot);
+}
+
+void tst_KivPictureFiles::init()
+{
+    view = new TestView;
+    view->resize(400, 250);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+}
+
+void tst_KivPictureFiles::cleanup()
+{
+    QToolTip::hideText();
+    delete view;
+    view = nullptr;
+}
+
+QString tst_KivPictureFiles::picture(const QString &name, const QSize &size, const QColor &color)
+{
+    const QString path = KivTest::makeImage(*dir, name, size, color, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
+    return path;
+}
+
+void tst_KivPictureFiles::dropOfFileList_data()
+{
+    QTest::addColumn<bool>("pictureFiles");
+    QTest::addColumn<QStringList>("names");
+    // The pictures that must become thumbnails; none means Qt's own handling.
+    QTest::addColumn<int>("thumbnails");
+
+    const QStringList mixed{QStringLiteral("one.jpg"), QStringLiteral("notes.txt"), QStringLiteral("//host/share/net.jpg"),
+                            QStringLiteral("two.png")};
+    QTest::newRow("two pictures, a text file and a share") << true << mixed << 2;
+    QTest::newRow("no picture keeps Qt's handling") << true << QStringList{QStringLiteral("notes.txt")} << 0;
+    QTest::newRow("turned off, Qt's handling") << false << mixed << 0;
+}
+
+void tst_KivPictureFiles::dropOfFileList()
+{
+    QFETCH(bool, pictureFiles);
+    QFETCH(QStringList, names);
+    QFETCH(int, thumbnails);
+
+    QStringList pictures;
+    QList<QUrl> urls;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1String("//"))) {
+            urls << QUrl(QStringLiteral("file:") + name);
+            continue;
+        }
+        QString path;
+        if (name.endsWith(QLatin1String(".txt"))) {
+            path = dir->filePath(name);
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture");
+        } else {
+            path = picture(name, QSize(640, 320));
+            pictures << path;
+        }
+        urls << QUrl::fromLocalFile(path);
+    }
+    view->setPictureFileTransfer(pictureFiles);
+    QMimeData data;
+    data.setUrls(urls);
+
+    const KivFileAccessRecorder recorder;
+    const QPoint pos(20, 20);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+
+    QCOMPARE(recorder.networkAccesses(), QStringList());
+    for (const QString &name : recorder.fileRequests())
+        QVERIFY2(!name.contains(QLatin1String("host")), qPrintable(name));
+    if (thumbnails) {
+        QCOMPARE(KivTest::imageNames(view->document()), pictures);
+        QCOMPARE(view->toPlainText(), QString(thumbnails, ObjectChar));
+        // As inserted pictures are: 640 wide, shown 64 wide.
+        QCOMPARE(zoomScales(view->document()), QList<double>({0.1, 0.1}).mid(0, thumbnails));
+    } else {
+        QCOMPARE(KivTest::imageNames(view->document()), QStringList());
+        QVERIFY2(view->toPlainText().contains(QLatin1String("file:")), qPrintable(view->toPlainText()));
+    }
+}
+
+void tst_KivPictureFiles::copyOfOnePictureOffersIt_data()
+{
+    QTest::addColumn<bool>("pictureFiles");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("one picture") << true << 1 << true;
+    QTest::newRow("two pictures") << true << 2 << false;
+    QTest::newRow("one picture, turned off") << false << 1 << false;
+}
+
+void tst_KivPictureFiles::copyOfOnePictureOffersIt()
+{
+    QFETCH(bool, pictureFiles);
+    QFETCH(int, pictures);
+    QFETCH(bool, offered);
+
+    const QString first = picture(QStringLiteral("first.jpg"), QSize(120, 80), Qt::blue);
+    const QString second = picture(QStringLiteral("second.png"), QSize(30, 30));
+    view->setPictureFileTransfer(pictureFiles);
+    view->setPlainText(QStringLiteral("look "));
+    view->moveCursor(QTextCursor::End);
+    QString path = first;
+    QVERIFY(view->insertImageThumb(path));
+    if (pictures == 2) {
+        path = second;
+        QVERIFY(view->insertImageThumb(path));
+    }
+    view->selectAll();
+    view->copy();
+
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied->hasFormat(QLatin1String(KivRichTextBase::MessageEditMimeType)));
+    QCOMPARE(copied->hasFormat(QStringLiteral("image/png")), offered);
+    QCOMPARE(copied->hasUrls(), offered);
+    if (!offered)
+        return;
+    QCOMPARE(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(first)});
+    QImage png;
+    QVERIFY(png.loadFromData(copied->data(QStringLiteral("image/png")), "PNG"));
+    QCOMPARE(png.convertToFormat(QImage::Format_RGB32), QImage(first).convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_KivPictureFiles::plainTextNamesObjects()
+{
+    const QString photo = picture(QStringLiteral("photo 1.jpg"), QSize(100, 100));
+    DescribedControl control;
+    view->setPlainText(QStringLiteral("a"));
+    view->moveCursor(QTextCursor::End);
+    QTextCursor cursor = view->textCursor();
+    view->ownDocument()->insertOleControl(&cursor, &control);
+    cursor.insertText(QStringLiteral("b"));
+    view->setTextCursor(cursor);
+    QString path = photo;
+    QVERIFY(view->insertImageThumb(path));
+    view->textCursor().insertText(QStringLiteral("c"));
+    view->selectAll();
+
+    QVERIFY(view->plainTextObjectNames());
+    view->copy();
+    const QMimeData *named = QGuiApplication::clipboard()->mimeData();
+    const QString text = named->text();
+    const QByteArray internal = named->data(QLatin1String(KivRichTextBase::MessageEditMimeType));
+    const QString html = named->html();
+
+    view->setPlainTextObjectNames(false);
+    view->copy();
+    const QMimeData *standard = QGuiApplication::clipboard()->mimeData();
+
+    QCOMPARE(text, QStringLiteral("a[report.pdf, 40 % received]b[photo 1.jpg]c"));
+    QCOMPARE(standard->text(), QStringLiteral("a%1b%1c").arg(ObjectChar));
+    QCOMPARE(internal, standard->data(QLatin1String(KivRichTextBase::MessageEditMimeType)));
+    QCOMPARE(html, standard->html());
+}
+
+void tst_KivPictureFiles::pastedPictureShowsZoomTooltip()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    auto *data = new QMimeData;
+    data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->setPlainText(QStringLiteral("look: "));
+    view->moveCursor(QTextCursor::End);
+    view->paste();
+
+    QCOMPARE(zoomScales(view->document()), QList<double>{0.1});
+    QTextCursor cursor(view->document());
+    cursor.setPosition(6);
+    const QRect caret = view->cursorRect(cursor);
+    QTest::mouseMove(view->viewport(), QPoint(caret.left() + 20, caret.center().y()));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Zoom scale: 10%. Double click to view image."));
+}
+
+QTEST_MAIN(tst_KivPictureFiles)
+#include "tst_kivpicturefiles.moc"
