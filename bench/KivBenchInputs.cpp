@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QMouseEvent>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
@@ -256,6 +259,19 @@ void releaseAll()
     for (const auto &release : releases())
         release();
     releases().clear();
+}
+
+void hoverLastLines(benchmark::State &state, QWidget *viewport)
+{
+    std::vector<QPoint> points;
+    for (int i = 0; i < 16; ++i)
+        points.emplace_back(10 + 37 * i, viewport->height() - 8 - 14 * (i % 3));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QPoint pt = points[next++ % points.size()];
+        QMouseEvent move(QEvent::MouseMove, pt, viewport->mapToGlobal(pt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
 }
 
 } // namespace KivBench

@@ -11,6 +11,10 @@ class QTextCursor;
 class QTextEdit;
 class QWidget;
 
+namespace benchmark {
+class State;
+}
+
 // Everything the benchmarks feed the widgets is made here, in a temporary folder
 // that lives as long as the process.
 namespace KivBench {
@@ -69,6 +73,13 @@ double peakRssGrowthMiB(const std::function<void()> &work);
 void releaseAfterRun(const std::function<void()> &release);
 /** Runs what releaseAfterRun() collected. */
 void releaseAll();
+
+/**
+ * The timed loop of the hover benchmarks: each iteration moves the mouse, no
+ * button held, to the next of 16 points along the last lines of @p viewport, so
+ * that the view sees it go over text, links and the space beside them.
+ */
+void hoverLastLines(benchmark::State &state, QWidget *viewport);
 
 } // namespace KivBench
 

@@ -231,15 +231,7 @@ void B12_hover(benchmark::State &state, int messages, bool ours)
 {
     QTextEdit *edit = history(messages, ours).edit;
     QWidget *viewport = edit->viewport();
-    std::vector<QPoint> points;
-    for (int i = 0; i < 16; ++i)
-        points.emplace_back(10 + 37 * i, viewport->height() - 8 - 14 * (i % 3));
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const QPoint pt = points[next++ % points.size()];
-        QMouseEvent move(QEvent::MouseMove, pt, viewport->mapToGlobal(pt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-    }
+    KivBench::hoverLastLines(state, viewport);
 }
 
 class OpenEditView : public KivRichTextEditView

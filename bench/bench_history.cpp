@@ -133,17 +133,7 @@ void B3_hover(benchmark::State &state, int messages, Build how, bool ours)
 {
     QTextEdit *edit = side(views(messages, how), ours);
     QWidget *viewport = edit->viewport();
-    // Points along the last lines, so that the view sees the mouse go over text,
-    // links and the space beside them.
-    std::vector<QPoint> points;
-    for (int i = 0; i < 16; ++i)
-        points.emplace_back(10 + 37 * i, viewport->height() - 8 - 14 * (i % 3));
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const QPoint pt = points[next++ % points.size()];
-        QMouseEvent move(QEvent::MouseMove, pt, viewport->mapToGlobal(pt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-    }
+    KivBench::hoverLastLines(state, viewport);
 }
 
 void B4_append(benchmark::State &state, int messages, bool ours)
