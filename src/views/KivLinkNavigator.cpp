@@ -108,7 +108,7 @@ bool KivLinkNavigator::focusLinkAt(int position)
         const KivDocumentItems::Item &item = items.at(i);
         if (item.kind == KivDocumentItems::Item::Link && position >= item.position
             && position < item.position + item.length)
-            return focusItem(i, true);
+            return focusItem(item, true);
     }
     return false;
 }
@@ -188,12 +188,8 @@ void KivLinkNavigator::updateFocusFrame()
     view->setExtraSelections(selections);
 }
 
-bool KivLinkNavigator::focusItem(int index, bool forward)
+bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forward)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    if (index < 0 || index >= items.size())
-        return false;
-    const KivDocumentItems::Item &item = items.at(index);
     const QScopedValueRollback<bool> moving(movingFocus, true);
     if (item.kind == KivDocumentItems::Item::Link) {
         if (!view->hasFocus())
@@ -241,11 +237,21 @@ bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface 
             --start;
     }
     for (int i = start; i >= 0 && i < items.size(); i += forward ? 1 : -1) {
-        if (focusItem(i, forward))
+        if (focusItem(items.at(i), forward))
             return true;
     }
     focusOutside(forward);
     return true;
+}
+
+void KivLinkNavigator::focusFirst(bool forward)
+{
+    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
+    const int count = items.size();
+    for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
+        if (focusItem(items.at(i), forward))
+            break;
+    }
 }
 
 void KivLinkNavigator::focusOutside(bool forward)
@@ -321,14 +327,8 @@ bool KivLinkNavigator::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (type == QEvent::FocusIn && !movingFocus) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(lastFocusOut)) {
-                const int count = KivDocumentItems::scan(view->document()).size();
-                const bool forward = reason == Qt::TabFocusReason;
-                for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
-                    if (focusItem(i, forward))
-                        break;
-                }
-            }
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(lastFocusOut))
+                focusFirst(reason == Qt::TabFocusReason);
         } else if (type == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
@@ -371,14 +371,8 @@ bool KivLinkNavigator::eventFilter(QObject *watched, QEvent *event)
         // Shift+Tab from the widget after the view lands on the last control's
         // widget; a link after that control comes first.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            const bool forward = reason == Qt::TabFocusReason;
-            const int count = KivDocumentItems::scan(view->document()).size();
-            for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
-                if (focusItem(i, forward))
-                    break;
-            }
-        }
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            focusFirst(reason == Qt::TabFocusReason);
     }
     return QObject::eventFilter(watched, event);
 }

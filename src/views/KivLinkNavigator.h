@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTextCursor>
 
+#include "views/KivDocumentItems.h"
+
 class KivOleControlInterface;
 class KivRichTextBrowserView;
 class QWidget;
@@ -44,7 +46,10 @@ protected:
 
 private:
     bool moveFocus(bool forward, int from, KivOleControlInterface *fromControl);
-    bool focusItem(int index, bool forward);
+    /** Focuses @p item (a link or a control's first or last tab stop); false where it takes no focus. */
+    bool focusItem(const KivDocumentItems::Item &item, bool forward);
+    /** Focuses the first item (the last when going back) that takes the focus. */
+    void focusFirst(bool forward);
     void focusOutside(bool forward);
     void setFocusedLink(int position, int length);
     void clearFocusedLink();
