@@ -299,7 +299,7 @@ void tst_KivKeyboard::contextMenuFromTheKeyboard()
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
     });
-    QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, QPoint(1, 1), view->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(view, &keyboardMenu);
     QCOMPARE(requested.size(), 2);
     QCOMPARE(requested.at(1).at(0).toPoint(), at);
