@@ -2,7 +2,11 @@
 #define KIVTEXTDOCUMENT_H
 
 #include <QColor>
+#include <QPointer>
 #include <QTextDocument>
+#include <QTextFormat>
+
+#include <functional>
 
 #include "KivOleHostInterface.h"
 #include "editor/KivDocumentResources.h"
@@ -13,12 +17,16 @@ class KivImageThumbHandler;
 class KivOleHostGuard;
 class KivOleControlHandler;
 class KivOleControlInterface;
-class KivViewExtras;
+class QAbstractTextDocumentLayout;
 class QTextCursor;
 
 /**
  * The document of every KivRichTextBase: no margin, the object handlers for
  * image thumbnails and hosted controls, and the host of those controls.
+ *
+ * It is the model only: text, objects and their bookkeeping. It knows no view;
+ * the view's private object sets what it needs (KivOleControlHandler::setSite(),
+ * setResourceSupplier()).
  */
 class KivTextDocument : public QTextDocument, public KivOleHostInterface, public KivResourceCacheInterface
 {
@@ -26,14 +34,48 @@ class KivTextDocument : public QTextDocument, public KivOleHostInterface, public
     Q_INTERFACES(KivOleHostInterface KivResourceCacheInterface)
 
 public:
-    /** @p parent is the text edit that shows the document. */
     KivTextDocument(QObject *parent, bool oleControlsOnly);
     ~KivTextDocument() override;
 
+    /**
+     * Queued: the controls are measured again once the event loop comes round,
+     * however many asked meanwhile. A control asking from inside a size query
+     * is not heard: the size it returns there is the one laid out.
+     */
     void requestRelayout() override;
+
+    /**
+     * What answers a resource of the document's HTML before the document's own
+     * loading: the view's QTextEdit::loadResource(), which a client may override.
+     */
+    void setResourceSupplier(std::function<QVariant(int, const QUrl &)> supplier)
+    {
+        resourceSupplier = std::move(supplier);
+    }
 
     /** Internal: only the tests call it. */
     bool isOleControlsOnly() const { return oleControlsOnly; }
+
+    /** What an object character of the document is, as every reader of it takes it. */
+    struct ObjectCharacter
+    {
+        enum Kind {
+            /** Not an object: text, link text, a client's own object. */
+            Text,
+            /** A hosted control, not released. */
+            Control,
+            /** A thumbnail the view shows. */
+            Picture,
+            /** Shown as nothing (a plain image in browser mode, a released control): neither read nor named. */
+            Hidden
+        };
+        Kind kind = Text;
+        KivOleControlInterface *control = nullptr;
+        /** Picture: the image file's name. */
+        QString picture;
+    };
+    /** The one rule for what a character of @p format stands for in @p doc, any document. */
+    static ObjectCharacter objectCharacter(const QTextDocument *doc, const QTextCharFormat &format);
 
     /** Returns whether a thumbnail was inserted. */
     bool insertImageThumb(QTextCursor *cursor, const QString &path);
@@ -59,6 +101,9 @@ public:
     void relayoutObjectBlocks();
 
     QVariant cachedResource(int type, const QUrl &name) override;
+    qreal viewPixelRatio() const override { return pixelRatioSource ? pixelRatioSource() : 0.0; }
+    /** What tells viewPixelRatio(): the view's screen. */
+    void setPixelRatioSource(std::function<qreal()> source) { pixelRatioSource = std::move(source); }
 
     /**
      * Removes from @p doc (pasted content, not yet inserted) the image objects
@@ -88,24 +133,21 @@ public:
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
 
-    /** The opt-in settings and state of the view that shows the document, made on first use. */
-    KivViewExtras *viewExtras();
-
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private Q_SLOTS:
-    void onContentsChanged();
     void onContentsChange(int position, int charsRemoved, int charsAdded);
     void onUndoRedoChanged();
 
 private:
-    void installObjectHandlers(QObject *parent);
+    void installObjectHandlers();
     void boundLayoutLengths(int from, int removed, int added);
 
     const bool oleControlsOnly;
     bool lookingUpCacheOnly = false;
     bool refusingResources = false;
+    bool relayoutQueued = false;
     // The length before the last change: a clear removes all of it at once.
     int knownLength = 1;
     KivDocumentResources resources;
@@ -116,7 +158,10 @@ private:
     // What controls are handed as their host; outlives the document.
     KivOleHostGuard *hostGuard = nullptr;
     KivDocumentHitTest *documentHitTest = nullptr;
-    KivViewExtras *extras = nullptr;
+    // Our layout, while it lives: a client's setDocumentLayout() deletes it.
+    QPointer<QAbstractTextDocumentLayout> ownLayout;
+    std::function<QVariant(int, const QUrl &)> resourceSupplier;
+    std::function<qreal()> pixelRatioSource;
 };
 
 #endif // KIVTEXTDOCUMENT_H

@@ -470,14 +470,11 @@ QAccessibleInterface *KivAccessibleView::focusChild() const
 QList<KivAccessibleView::Expansion> KivAccessibleView::expansions() const
 {
     const QTextDocument *doc = document();
-    // In the browser's mode a plain image takes no room and shows nothing.
-    const auto *kivDocument = qobject_cast<const KivTextDocument *>(doc);
-    const bool pictures = !kivDocument || !kivDocument->isOleControlsOnly();
     QList<Expansion> list;
     for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc)) {
         if (item.kind == KivDocumentItems::Item::Link)
             continue;
-        if (item.kind == KivDocumentItems::Item::Picture && !pictures) {
+        if (item.kind == KivDocumentItems::Item::Hidden) {
             list.append({item.position, QString()});
             continue;
         }

@@ -3,8 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "objects/KivImageThumbFormat.h"
-#include "objects/KivOleControlFormat.h"
+#include "editor/KivTextDocument.h"
 #include "objects/KivLinkTextFormat.h"
 
 QList<KivDocumentItems::Item> KivDocumentItems::scan(const QTextDocument *doc)
@@ -31,22 +30,21 @@ QList<KivDocumentItems::Item> KivDocumentItems::scan(const QTextDocument *doc)
                 }
                 continue;
             }
-            // An image character that carries a control shows that control.
-            KivOleControlInterface *control = KivOleControlFormat(format).control();
-            const bool picture = !control && KivImageThumbFormat(format).isValid();
-            if (!control && !picture)
+            const KivTextDocument::ObjectCharacter object = KivTextDocument::objectCharacter(doc, format);
+            if (object.kind == KivTextDocument::ObjectCharacter::Text)
                 continue;
             const QString text = fragment.text();
             for (int i = 0; i < text.size(); ++i) {
                 if (text.at(i) != QChar::ObjectReplacementCharacter)
                     continue;
                 Item item;
-                item.kind = control ? Item::Control : Item::Picture;
+                item.kind = object.kind == KivTextDocument::ObjectCharacter::Control ? Item::Control
+                    : object.kind == KivTextDocument::ObjectCharacter::Picture       ? Item::Picture
+                                                                                     : Item::Hidden;
                 item.position = fragment.position() + i;
                 item.length = 1;
-                item.control = control;
-                if (picture)
-                    item.target = format.toImageFormat().name();
+                item.control = object.control;
+                item.target = object.picture;
                 items.append(item);
             }
         }

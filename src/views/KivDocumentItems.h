@@ -17,7 +17,8 @@ class KivDocumentItems
 public:
     struct Item
     {
-        enum Kind { Link, Control, Picture };
+        /** Hidden: an object character that shows nothing, and is neither read nor named. */
+        enum Kind { Link, Control, Picture, Hidden };
         Kind kind = Link;
         /** Document position of the first character and the number of characters. */
         int position = 0;

@@ -16,6 +16,7 @@
 #include "objects/KivOleControlHandler.h"
 #include "views/KivAccessibleView.h"
 #include "views/KivDocumentItems.h"
+#include "views/KivViewPrivate.h"
 
 namespace {
 
@@ -57,15 +58,14 @@ bool isTabKey(const QKeyEvent *key, bool *forward)
 
 } // namespace
 
-KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view)
-    : QObject(view)
-    , view(view)
+KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view, KivOleControlHandler *controls)
+    : view(view)
+    , controls(controls)
+    , focused(QApplication::focusWidget())
 {
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
-    // Tab in a hosted control's widget and the focus entering one from outside
-    // the view are seen by the application only.
-    qApp->installEventFilter(this);
+    // Where the focus came from, known before the widget it goes to hears of it:
+    // focusChanged() comes after the focus events.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focused = now; });
     connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!focusedLink.isNull() && this->view->textCursor().position() != focusedLink.selectionStart())
             clearFocusedLink();
@@ -76,7 +76,8 @@ KivLinkNavigator::~KivLinkNavigator() = default;
 
 KivLinkNavigator *KivLinkNavigator::of(const QWidget *view)
 {
-    return view ? view->findChild<KivLinkNavigator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const KivViewPrivate *d = KivViewPrivate::of(view);
+    return d ? d->navigator() : nullptr;
 }
 
 int KivLinkNavigator::focusedLinkPosition() const
@@ -120,17 +121,7 @@ bool KivLinkNavigator::isInside(const QWidget *widget) const
 
 KivOleControlInterface *KivLinkNavigator::controlOf(const QWidget *widget) const
 {
-    const QWidget *top = widget;
-    while (top && top->parentWidget() != view->viewport())
-        top = top->parentWidget();
-    auto *doc = qobject_cast<KivTextDocument *>(view->document());
-    if (!top || !doc)
-        return nullptr;
-    for (KivOleControlInterface *control : doc->controlHandler()->controls()) {
-        if (control->widget() == top)
-            return control;
-    }
-    return nullptr;
+    return view->viewport()->isAncestorOf(widget) ? controls->controlOf(widget) : nullptr;
 }
 
 void KivLinkNavigator::setFocusedLink(int position, int length)
@@ -197,9 +188,9 @@ bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forwar
         setFocusedLink(item.position, item.length);
         return true;
     }
-    if (item.kind != KivDocumentItems::Item::Control || !item.control || !item.control->widget())
+    QWidget *widget = item.kind == KivDocumentItems::Item::Control ? controls->widgetOf(item.control) : nullptr;
+    if (!widget)
         return false;
-    QWidget *widget = item.control->widget();
     const QList<QWidget *> stops = tabStopsIn(widget, true);
     if (stops.isEmpty())
         return false;
@@ -288,7 +279,7 @@ bool KivLinkNavigator::tabInControl(QWidget *focused, bool forward)
     KivOleControlInterface *control = controlOf(focused);
     if (!control)
         return false;
-    const QList<QWidget *> stops = tabStopsIn(control->widget(), true);
+    const QList<QWidget *> stops = tabStopsIn(controls->widgetOf(control), true);
     int at = -1;
     for (int i = 0; i < stops.size() && at < 0; ++i) {
         if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
@@ -303,76 +294,64 @@ bool KivLinkNavigator::tabInControl(QWidget *focused, bool forward)
     return moveFocus(forward, -1, control);
 }
 
-bool KivLinkNavigator::eventFilter(QObject *watched, QEvent *event)
+bool KivLinkNavigator::viewEvent(QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut
-        && type != QEvent::ChildAdded && type != QEvent::MouseButtonPress)
-        return QObject::eventFilter(watched, event);
-
-    if (watched == view) {
-        if (type == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            bool forward = true;
-            if (isTabKey(key, &forward)) {
-                const int at = focusedLinkPosition();
-                const int caret = view->textCursor().position();
-                return moveFocus(forward, at >= 0 ? at : (forward ? caret - 1 : caret), nullptr);
-            }
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && focusedLinkPosition() >= 0) {
-                // The click's own way: the view's slot, the hook, the URL helper.
-                Q_EMIT view->linkClicked(focusedLinkTarget());
-                return true;
-            }
-        } else if (type == QEvent::FocusIn && !movingFocus) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(lastFocusOut))
-                focusFirst(reason == Qt::TabFocusReason);
-        } else if (type == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
-                clearFocusedLink();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-    if (watched == view->viewport()) {
-        if (type == QEvent::ChildAdded) {
-            auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
-            if (child) {
-                // The child's focus chain is moved after this event.
-                QPointer<QWidget> added(child);
-                QMetaObject::invokeMethod(this, [this, added] {
-                    if (added && added->parentWidget() == view->viewport())
-                        placeInFocusChain(added);
-                }, Qt::QueuedConnection);
-            }
-        } else if (type == QEvent::MouseButtonPress) {
-            clearFocusedLink();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-    if (!watched->isWidgetType())
-        return QObject::eventFilter(watched, event);
-    auto *widget = static_cast<QWidget *>(watched);
-    if (type == QEvent::FocusOut) {
-        lastFocusOut = widget;
-        return QObject::eventFilter(watched, event);
-    }
-    if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || !view->viewport()->isAncestorOf(widget))
-        return QObject::eventFilter(watched, event);
     if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        bool forward = true;
+        if (isTabKey(key, &forward)) {
+            const int at = focusedLinkPosition();
+            const int caret = view->textCursor().position();
+            return moveFocus(forward, at >= 0 ? at : (forward ? caret - 1 : caret), nullptr);
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && focusedLinkPosition() >= 0) {
+            // The click's own way: the view's slot, the hook, the URL helper.
+            Q_EMIT view->linkClicked(focusedLinkTarget());
+            return true;
+        }
+    } else if (type == QEvent::FocusIn && !movingFocus) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(focused))
+            focusFirst(reason == Qt::TabFocusReason);
+    } else if (type == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
+            clearFocusedLink();
+    }
+    return false;
+}
+
+void KivLinkNavigator::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
+        if (child) {
+            // The child's focus chain is moved after this event.
+            QPointer<QWidget> added(child);
+            QMetaObject::invokeMethod(this, [this, added] {
+                if (added && added->parentWidget() == view->viewport())
+                    placeInFocusChain(added);
+            }, Qt::QueuedConnection);
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        clearFocusedLink();
+    }
+}
+
+bool KivLinkNavigator::controlEvent(QWidget *widget, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
         bool forward = true;
         if (isTabKey(static_cast<QKeyEvent *>(event), &forward))
             return tabInControl(widget, forward);
-    } else if (!movingFocus && !isInside(lastFocusOut)) {
+    } else if (event->type() == QEvent::FocusIn && !movingFocus && !isInside(focused)) {
         // Shift+Tab from the widget after the view lands on the last control's
         // widget; a link after that control comes first.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             focusFirst(reason == Qt::TabFocusReason);
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }
