@@ -41,7 +41,8 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
         entry.id = freeIds.isEmpty() ? ++nextId : freeIds.takeLast();
         // A widget deleted under us (WA_DeleteOnClose, a client's delete) is a
         // released control: nothing may reach it again.
-        connect(widget, &QObject::destroyed, this, [this, control] { widgetVanished(control); });
+        connect(widget, &QObject::destroyed, this,
+                [this, control](QObject *gone) { widgetVanished(control, gone); });
     }
     controlList.append(control);
     detached.remove(control);
@@ -122,8 +123,10 @@ void KivOleControlHandler::release(KivOleControlInterface *control, bool reuseId
                      placements.end());
 }
 
-void KivOleControlHandler::widgetVanished(KivOleControlInterface *control)
+void KivOleControlHandler::widgetVanished(KivOleControlInterface *control, const QObject *widget)
 {
+    if (site)
+        site->forgetWidget(widget);
     // Its characters may still stand in the text: their id stays taken.
     if (entries.contains(control))
         release(control, false);

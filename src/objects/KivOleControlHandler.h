@@ -35,6 +35,8 @@ public:
     virtual void parkWidget(QWidget *widget) = 0;
     /** Hides the widgets placed so far until their characters are drawn again. */
     virtual void hideWidgets() = 0;
+    /** @p widget is being destroyed: nothing may reach it any more. */
+    virtual void forgetWidget(const QObject *widget) = 0;
 };
 
 /**
@@ -111,7 +113,7 @@ private:
     bool holdsControl(int posInDocument, KivOleControlInterface *control) const;
     void detach(KivOleControlInterface *control);
     void release(KivOleControlInterface *control, bool reuseId);
-    void widgetVanished(KivOleControlInterface *control);
+    void widgetVanished(KivOleControlInterface *control, const QObject *widget);
     std::vector<Placement> placementsIn(int from, int to) const;
     QSizeF measure(KivOleControlInterface *control);
 

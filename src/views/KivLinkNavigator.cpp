@@ -65,7 +65,10 @@ KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view, KivOleControlHa
 {
     // Where the focus came from, known before the widget it goes to hears of it:
     // focusChanged() comes after the focus events.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focused = now; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        previousFocus = old;
+        focused = now;
+    });
     connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!focusedLink.isNull() && this->view->textCursor().position() != focusedLink.selectionStart())
             clearFocusedLink();
@@ -112,6 +115,12 @@ bool KivLinkNavigator::focusLinkAt(int position)
             return focusItem(item, true);
     }
     return false;
+}
+
+QWidget *KivLinkNavigator::focusOrigin(const QWidget *target) const
+{
+    // Whether focusChanged() came before the focus event or not.
+    return focused == target ? previousFocus.data() : focused.data();
 }
 
 bool KivLinkNavigator::isInside(const QWidget *widget) const
@@ -313,7 +322,7 @@ bool KivLinkNavigator::viewEvent(QEvent *event)
         }
     } else if (type == QEvent::FocusIn && !movingFocus) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(focused))
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(focusOrigin(view)))
             focusFirst(reason == Qt::TabFocusReason);
     } else if (type == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -346,7 +355,7 @@ bool KivLinkNavigator::controlEvent(QWidget *widget, QEvent *event)
         bool forward = true;
         if (isTabKey(static_cast<QKeyEvent *>(event), &forward))
             return tabInControl(widget, forward);
-    } else if (event->type() == QEvent::FocusIn && !movingFocus && !isInside(focused)) {
+    } else if (event->type() == QEvent::FocusIn && !movingFocus && !isInside(focusOrigin(widget))) {
         // Shift+Tab from the widget after the view lands on the last control's
         // widget; a link after that control comes first.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

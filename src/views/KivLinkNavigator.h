@@ -65,6 +65,8 @@ private:
     bool tabInControl(QWidget *focused, bool forward);
     KivOleControlInterface *controlOf(const QWidget *widget) const;
     bool isInside(const QWidget *widget) const;
+    /** Where the focus that @p target is receiving comes from. */
+    QWidget *focusOrigin(const QWidget *target) const;
 
     KivRichTextBrowserView *view;
     KivOleControlHandler *const controls;
@@ -72,6 +74,7 @@ private:
     // The focus widget as of the last change: while a focus event is delivered,
     // the one the focus comes from.
     QPointer<QWidget> focused;
+    QPointer<QWidget> previousFocus;
     QPointer<QWidget> lastPlaced;
     bool movingFocus = false;
 };

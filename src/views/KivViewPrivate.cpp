@@ -158,6 +158,11 @@ void KivViewPrivate::hideWidgets()
     }
 }
 
+void KivViewPrivate::forgetWidget(const QObject *widget)
+{
+    live.remove(static_cast<QWidget *>(const_cast<QObject *>(widget)));
+}
+
 void KivViewPrivate::parkFarWidgets()
 {
     // Far widgets are hidden; widgets within a viewport's height of the visible

@@ -94,6 +94,7 @@ public:
     void placeWidget(QWidget *widget, const QRectF &rect) override;
     void parkWidget(QWidget *widget) override;
     void hideWidgets() override;
+    void forgetWidget(const QObject *widget) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
