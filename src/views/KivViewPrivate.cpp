@@ -216,7 +216,7 @@ bool KivViewPrivate::eventFilter(QObject *watched, QEvent *event)
     else if (watched == watchedViewport)
         handled = viewportEvent(event);
     else if (watched->isWidgetType())
-        handled = childEvent(static_cast<QWidget *>(watched), event);
+        handled = controlWidgetEvent(static_cast<QWidget *>(watched), event);
     return handled || QObject::eventFilter(watched, event);
 }
 
@@ -283,7 +283,7 @@ bool KivViewPrivate::viewportEvent(QEvent *event)
     return false;
 }
 
-bool KivViewPrivate::childEvent(QWidget *child, QEvent *event)
+bool KivViewPrivate::controlWidgetEvent(QWidget *child, QEvent *event)
 {
     QWidget *viewport = owner->viewport();
     if (!viewport->isAncestorOf(child))

@@ -104,7 +104,7 @@ private:
     void watchChild(QWidget *child);
     bool viewEvent(QEvent *event);
     bool viewportEvent(QEvent *event);
-    bool childEvent(QWidget *child, QEvent *event);
+    bool controlWidgetEvent(QWidget *child, QEvent *event);
     bool openContextMenuFromKeys(QEvent *event);
     QWidget *parking();
     void parkFarWidgets();
