@@ -208,7 +208,11 @@ KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-KivRichTextBase::~KivRichTextBase() = default;
+KivRichTextBase::~KivRichTextBase()
+{
+    // What QWidget's destructor sends the children must not reach a half-gone view.
+    KivViewPrivate::of(this)->detachFromView();
+}
 
 void KivRichTextBase::setVerticalScrollInBottom()
 {

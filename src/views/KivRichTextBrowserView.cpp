@@ -100,7 +100,11 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     textDocument->setUndoRedoEnabled(false);
 }
 
-KivRichTextBrowserView::~KivRichTextBrowserView() = default;
+KivRichTextBrowserView::~KivRichTextBrowserView()
+{
+    // It acts on this view's browser part, which goes first.
+    KivViewPrivate::of(this)->disableLinkNavigation();
+}
 
 bool KivRichTextBrowserView::insertHyperLink(QTextCursor *cursor, QString &href, QString &text)
 {

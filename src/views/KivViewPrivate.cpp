@@ -53,6 +53,22 @@ KivViewPrivate *KivViewPrivate::of(const QWidget *view)
     return document ? static_cast<KivViewPrivate *>(document->parent()) : nullptr;
 }
 
+void KivViewPrivate::disableLinkNavigation()
+{
+    linkNavigator.reset();
+}
+
+void KivViewPrivate::detachFromView()
+{
+    detached = true;
+    linkNavigator.reset();
+    onToolTip = nullptr;
+    onMouseLeft = nullptr;
+    owner->removeEventFilter(this);
+    if (watchedViewport)
+        watchedViewport->removeEventFilter(this);
+}
+
 void KivViewPrivate::keepInteractionFlags()
 {
     keepsInteractionFlags = true;
@@ -211,6 +227,8 @@ void KivViewPrivate::watchChild(QWidget *child)
 bool KivViewPrivate::eventFilter(QObject *watched, QEvent *event)
 {
     bool handled = false;
+    if (detached)
+        return false;
     if (watched == owner)
         handled = viewEvent(event);
     else if (watched == watchedViewport)

@@ -76,6 +76,10 @@ public:
     void keepInteractionFlags();
     /** Tab walks the links and controls of @p browser, which this object belongs to. */
     void enableLinkNavigation(KivRichTextBrowserView *browser);
+    /** Ends the keyboard access to links: the browser part of the view is going. */
+    void disableLinkNavigation();
+    /** The view is being destroyed: no event of it or of its children is looked at any more. */
+    void detachFromView();
     /** The keyboard access to links; nullptr for a view without it. */
     KivLinkNavigator *navigator() const { return linkNavigator.get(); }
 
@@ -118,6 +122,7 @@ private:
     QSet<QWidget *> live;
     std::unique_ptr<KivLinkNavigator> linkNavigator;
     bool contextMenuKeys = false;
+    bool detached = false;
     bool keepsInteractionFlags = false;
     int interactionFlags = 0;
     // The view's cursor when the open append began; -1 when none is open.
