@@ -136,11 +136,35 @@ bool mayHoldObjects(const QTextDocument *doc)
 SelectionObjects selectionObjects(const QTextCursor &cursor)
 {
     SelectionObjects found;
-    if (!mayHoldObjects(cursor.document()))
-        return found;
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     const QTextDocument *doc = cursor.document();
+    // Our document knows where its objects are: no pass over the selection's text.
+    if (const KivDocumentItems *index = KivTextDocument::itemsOf(doc)) {
+        const std::vector<KivDocumentItems::Item> &items = index->items();
+        for (size_t i = size_t(index->firstFrom(start)); i < items.size() && items[i].position < end; ++i) {
+            const KivDocumentItems::Item &item = items[i];
+            if (item.kind == KivDocumentItems::Item::Link)
+                continue;
+            KivTextDocument::ObjectCharacter object;
+            object.kind = item.kind == KivDocumentItems::Item::Control ? KivTextDocument::ObjectCharacter::Control
+                : item.kind == KivDocumentItems::Item::Picture         ? KivTextDocument::ObjectCharacter::Picture
+                                                                       : KivTextDocument::ObjectCharacter::Hidden;
+            object.control = item.control;
+            object.picture = item.target;
+            found.texts << objectText(object);
+            const QString picture = item.kind == KivDocumentItems::Item::Hidden
+                ? QString()
+                : KivPictureFiles::pictureOf(KivFragmentFormat::at(doc, item.position));
+            if (!picture.isEmpty()) {
+                ++found.pictures;
+                found.picture = picture;
+            }
+        }
+        return found;
+    }
+    if (!mayHoldObjects(doc))
+        return found;
     // Whether each character format is an object's, told once per format: a long
     // selection has many fragments and few formats.
     enum Kind : signed char { Unknown, Text, Object };

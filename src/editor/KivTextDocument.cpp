@@ -57,6 +57,7 @@ QString localFileOf(const QUrl &name, const QString &documentUrl)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , itemIndex(this)
     , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
@@ -82,6 +83,7 @@ KivTextDocument::~KivTextDocument()
     hostGuard = nullptr;
     // Nothing that the QTextDocument part does as it goes may reach the handler.
     QObject::disconnect(this, nullptr, this, nullptr);
+    oleControlHandler->setReleaseListener(nullptr);
     // The handlers are our children and die right after this body: neither may
     // stay registered with a layout that could still call it. Only our own
     // layout is touched, and only while it lives: a client's layout may have been
@@ -98,6 +100,7 @@ void KivTextDocument::installObjectHandlers()
     if (!oleControlsOnly)
         imageThumbHandler = new KivImageThumbHandler(this);
     oleControlHandler = new KivOleControlHandler(this);
+    oleControlHandler->setReleaseListener([this](KivOleControlInterface *control) { itemIndex.controlReleased(control); });
     auto *layout = new KivDocumentLayout(this, oleControlsOnly);
     setDocumentLayout(layout);
     ownLayout = layout;
@@ -350,6 +353,14 @@ void KivTextDocument::onContentsChange(int position, int charsRemoved, int chars
         resources.clear();
     knownLength = characterCount();
     oleControlHandler->documentChanged(position, charsRemoved, charsAdded);
+    // After the handler: what a character stands for follows the controls it hosts.
+    itemIndex.documentChanged(position, charsRemoved, charsAdded);
+}
+
+const KivDocumentItems *KivTextDocument::itemsOf(const QTextDocument *doc)
+{
+    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    return ours ? &ours->itemIndex : nullptr;
 }
 
 void KivTextDocument::boundLayoutLengths(int from, int removed, int added)

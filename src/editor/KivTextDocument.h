@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "KivOleHostInterface.h"
+#include "editor/KivDocumentItems.h"
 #include "editor/KivDocumentResources.h"
 #include "objects/KivResourceCacheInterface.h"
 
@@ -129,6 +130,11 @@ public:
      */
     KivDocumentHitTest *hitTest() const { return documentHitTest; }
 
+    /** The links, controls and pictures of the document, followed as it changes. */
+    const KivDocumentItems &items() const { return itemIndex; }
+    /** The item index of @p doc when it is one of ours, else nullptr. */
+    static const KivDocumentItems *itemsOf(const QTextDocument *doc);
+
     /** Internal: only the tests and benchmarks call these two. */
     KivOleControlHandler *controlHandler() const { return oleControlHandler; }
     KivImageThumbHandler *imageHandler() const { return imageThumbHandler; }
@@ -151,6 +157,7 @@ private:
     // The length before the last change: a clear removes all of it at once.
     int knownLength = 1;
     KivDocumentResources resources;
+    KivDocumentItems itemIndex;
     // The style's link colour when a link was last inserted or recoloured.
     QColor styleLinkColor;
     KivOleControlHandler *oleControlHandler = nullptr;

@@ -77,6 +77,19 @@ KivOleControlInterface *KivOleControlHandler::liveControl(const QTextFormat &for
     return control;
 }
 
+int KivOleControlHandler::positionOf(KivOleControlInterface *control) const
+{
+    // Where it was drawn, unless the text has moved since.
+    const auto placed = placedAt.constFind(control);
+    if (placed != placedAt.cend() && holdsControl(*placed, control))
+        return *placed;
+    for (const Placement &p : placements) {
+        if (p.control == control)
+            return p.position;
+    }
+    return -1;
+}
+
 QWidget *KivOleControlHandler::widgetOf(KivOleControlInterface *control) const
 {
     return entries.value(control).widget;
@@ -121,6 +134,8 @@ void KivOleControlHandler::release(KivOleControlInterface *control, bool reuseId
     placements.erase(std::remove_if(placements.begin(), placements.end(),
                                     [control](const Placement &p) { return p.control == control; }),
                      placements.end());
+    if (onRelease)
+        onRelease(control);
 }
 
 void KivOleControlHandler::widgetVanished(KivOleControlInterface *control, const QObject *widget)

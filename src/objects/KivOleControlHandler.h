@@ -9,6 +9,7 @@
 
 #include "objects/KivTextObjectHandler.h"
 
+#include <functional>
 #include <vector>
 
 class KivOleControlInterface;
@@ -59,6 +60,8 @@ public:
 
     /** Where widgets are shown; nullptr when no view shows the document. */
     void setSite(KivControlSite *site);
+    /** Told of every release, after it. */
+    void setReleaseListener(std::function<void(KivOleControlInterface *)> listener) { onRelease = std::move(listener); }
 
     /** Inserts @p control at @p cursor as one object character; nothing for a null control. */
     void insertControl(QTextCursor *cursor, KivOleControlInterface *control, KivOleHostInterface *host);
@@ -88,6 +91,8 @@ public:
 
     /** The control of @p widget or of a widget inside it, or nullptr. */
     KivOleControlInterface *controlOf(const QWidget *widget) const;
+    /** The document position of a character of @p control, the one drawn last where known; -1 for none. */
+    int positionOf(KivOleControlInterface *control) const;
     /** The widget of @p control while it is not released, else nullptr. */
     QWidget *widgetOf(KivOleControlInterface *control) const;
 
@@ -135,6 +140,7 @@ private:
     QVector<int> freeIds;
     int nextId = 0;
     int measuring = 0;
+    std::function<void(KivOleControlInterface *)> onRelease;
 };
 
 #endif // KIVOLECONTROLHANDLER_H

@@ -16,7 +16,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "editor/KivTextDocument.h"
-#include "views/KivDocumentItems.h"
+#include "editor/KivDocumentItems.h"
 #include "views/KivLinkNavigator.h"
 
 namespace {
@@ -39,18 +39,53 @@ QString objectText(const KivDocumentItems::Item &item)
     return text;
 }
 
-// The document's characters as a screen reader gets them from QTextEdit: block
-// and line separators as line feeds.
-QString rawText(const QTextDocument *doc)
+// The document's characters from @p from on, as a screen reader gets them from
+// QTextEdit: block and line separators as line feeds, without the separator
+// after the last block, which no cursor reaches.
+QString rawTextFrom(const QTextDocument *doc, int from)
 {
-    QString text = doc->toRawText();
-    // Without the separator after the last block, which no cursor reaches.
-    text.truncate(doc->characterCount() - 1);
+    QTextCursor cursor(const_cast<QTextDocument *>(doc));
+    cursor.setPosition(qMin(from, doc->characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
     for (QChar &c : text) {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');
     }
     return text;
+}
+
+// What an object character reads as in its place: set apart from the words
+// around it, so that it does not run into them.
+QString expansionText(const QTextDocument *doc, const KivDocumentItems::Item &item)
+{
+    if (item.kind == KivDocumentItems::Item::Hidden)
+        return QString();
+    QString text = objectText(item);
+    if (!text.isEmpty()) {
+        if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
+            text.prepend(QLatin1Char(' '));
+        const QChar next = doc->characterAt(item.position + 1);
+        if (item.position + 1 < doc->characterCount() - 1 && !isSpace(next))
+            text.append(QLatin1Char(' '));
+    }
+    return text;
+}
+
+// Counts the passes of the event loop in which the text was read: the texts of
+// controls, which change without the document, are asked for once a pass.
+quint64 readingPass()
+{
+    static quint64 pass = 0;
+    static bool queued = false;
+    if (!queued) {
+        queued = true;
+        QTimer::singleShot(0, qApp, [] {
+            ++pass;
+            queued = false;
+        });
+    }
+    return pass;
 }
 
 } // namespace
@@ -420,20 +455,40 @@ const QList<KivAccessibleLink *> &KivAccessibleView::links() const
 {
     // Kept across calls so that a reader's reference to a link stays good while
     // the history grows; links that went away are let go.
+    // Looked at again only when the document's items changed.
+    const QTextDocument *doc = document();
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    if (index && linksDocument == doc && linksRevision == index->revision())
+        return linkChildren;
+    const std::vector<KivDocumentItems::Item> scanned =
+        index ? std::vector<KivDocumentItems::Item>() : [doc] {
+            const QList<KivDocumentItems::Item> all = KivDocumentItems::scan(doc);
+            return std::vector<KivDocumentItems::Item>(all.begin(), all.end());
+        }();
+    const std::vector<KivDocumentItems::Item> &items = index ? index->items() : scanned;
+    // Matched by place and address: a child found stays the same interface.
+    QMultiHash<int, KivAccessibleLink *> previous;
+    for (KivAccessibleLink *link : qAsConst(linkChildren))
+        previous.insert(link->position(), link);
     QList<KivAccessibleLink *> current;
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(document())) {
+    for (const KivDocumentItems::Item &item : items) {
         if (item.kind != KivDocumentItems::Item::Link)
             continue;
         KivAccessibleLink *found = nullptr;
-        for (int i = 0; i < linkChildren.size() && !found; ++i) {
-            if (linkChildren.at(i)->covers(item.position, item.length, item.target))
-                found = linkChildren.takeAt(i);
+        for (auto it = previous.find(item.position); it != previous.end() && it.key() == item.position; ++it) {
+            if ((*it)->covers(item.position, item.length, item.target)) {
+                found = *it;
+                previous.erase(it);
+                break;
+            }
         }
         current << (found ? found : new KivAccessibleLink(textEdit(), item.position, item.length, item.target));
     }
-    for (KivAccessibleLink *gone : qAsConst(linkChildren))
+    for (KivAccessibleLink *gone : qAsConst(previous))
         QAccessible::deleteAccessibleInterface(gone->id);
     linkChildren = current;
+    linksDocument = doc;
+    linksRevision = index ? index->revision() : 0;
     return linkChildren;
 }
 
@@ -467,71 +522,157 @@ QAccessibleInterface *KivAccessibleView::focusChild() const
     return QAccessibleWidget::focusChild();
 }
 
-QList<KivAccessibleView::Expansion> KivAccessibleView::expansions() const
+void KivAccessibleView::readFrom(int position) const
 {
+    Reading &r = cache;
     const QTextDocument *doc = document();
-    QList<Expansion> list;
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc)) {
-        if (item.kind == KivDocumentItems::Item::Link)
-            continue;
-        if (item.kind == KivDocumentItems::Item::Hidden) {
-            list.append({item.position, QString()});
-            continue;
-        }
-        QString text = objectText(item);
-        // Set apart from the words around it, so that it does not run into them.
-        if (!text.isEmpty()) {
-            if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
-                text.prepend(QLatin1Char(' '));
-            const QChar next = doc->characterAt(item.position + 1);
-            if (item.position + 1 < doc->characterCount() - 1 && !isSpace(next))
-                text.append(QLatin1Char(' '));
-        }
-        list.append({item.position, text});
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    position = qBound(0, position, int(r.raw.size()));
+    r.raw.truncate(position);
+    r.raw += rawTextFrom(doc, position);
+    int keep = 0;
+    while (keep < r.expansions.size() && r.expansions.at(keep).position < position)
+        ++keep;
+    r.expansions.resize(keep);
+    const auto add = [&](const KivDocumentItems::Item &item) {
+        if (item.kind != KivDocumentItems::Item::Link && item.position >= position)
+            r.expansions.append({item.position, expansionText(doc, item), item.control});
+    };
+    if (index) {
+        const std::vector<KivDocumentItems::Item> &items = index->items();
+        for (size_t i = size_t(index->firstFrom(position)); i < items.size(); ++i)
+            add(items[i]);
+    } else {
+        for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc))
+            add(item);
     }
-    return list;
+    // The text is cut where the first expansion placed again, or the position, stands.
+    const int shift = r.shifts.size() > keep ? r.shifts.at(keep) : 0;
+    r.text.truncate(position + shift);
+    r.starts.resize(keep);
+    r.shifts.resize(keep + 1);
+    if (keep == 0)
+        r.shifts[0] = 0;
+    const int count = r.expansions.size();
+    r.starts.resize(count);
+    r.shifts.resize(count + 1);
+    for (int i = keep; i < count; ++i) {
+        r.starts[i] = r.expansions.at(i).position + r.shifts.at(i);
+        r.shifts[i + 1] = r.shifts.at(i) + r.expansions.at(i).text.size() - 1;
+    }
+    int at = position;
+    for (int i = keep; i < count; ++i) {
+        const Expansion &e = r.expansions.at(i);
+        if (e.position >= r.raw.size())
+            break;
+        r.text += QStringView(r.raw).mid(at, e.position - at);
+        r.text += e.text;
+        at = e.position + 1;
+    }
+    if (at < r.raw.size())
+        r.text += QStringView(r.raw).mid(at);
+}
+
+bool KivAccessibleView::controlTextsChanged() const
+{
+    Reading &r = cache;
+    const QTextDocument *doc = document();
+    // Every control at every question in a short history; in a long one every
+    // control once a pass of the event loop, those on screen at every question.
+    constexpr int AskedAlways = 64;
+    int controls = 0;
+    for (const Expansion &e : qAsConst(r.expansions))
+        controls += e.control ? 1 : 0;
+    const bool all = !r.controlsAsked || controls <= AskedAlways;
+    r.controlsAsked = true;
+    int first = -1;
+    for (int i = 0; i < r.expansions.size(); ++i) {
+        Expansion &e = r.expansions[i];
+        if (!e.control || (!all && !(e.control->widget() && e.control->widget()->isVisible())))
+            continue;
+        KivDocumentItems::Item item;
+        item.kind = KivDocumentItems::Item::Control;
+        item.position = e.position;
+        item.control = e.control;
+        const QString now = expansionText(doc, item);
+        if (now != e.text) {
+            e.text = now;
+            if (first < 0)
+                first = i;
+        }
+    }
+    if (first < 0)
+        return false;
+    // From the first changed text on.
+    const int position = r.expansions.at(first).position;
+    r.text.truncate(position + r.shifts.at(first));
+    for (int i = first; i < r.expansions.size(); ++i) {
+        r.starts[i] = r.expansions.at(i).position + r.shifts.at(i);
+        r.shifts[i + 1] = r.shifts.at(i) + r.expansions.at(i).text.size() - 1;
+    }
+    int at = position;
+    for (int i = first; i < r.expansions.size(); ++i) {
+        const Expansion &e = r.expansions.at(i);
+        if (e.position >= r.raw.size())
+            break;
+        r.text += QStringView(r.raw).mid(at, e.position - at);
+        r.text += e.text;
+        at = e.position + 1;
+    }
+    if (at < r.raw.size())
+        r.text += QStringView(r.raw).mid(at);
+    return true;
+}
+
+const KivAccessibleView::Reading &KivAccessibleView::reading() const
+{
+    Reading &r = cache;
+    const QTextDocument *doc = document();
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    if (!index || !r.valid || r.document != doc) {
+        // Another document than ours is read whole at every question.
+        r = Reading();
+        r.document = doc;
+        readFrom(0);
+        r.valid = index != nullptr;
+        r.revision = index ? index->revision() : 0;
+    } else if (r.revision != index->revision()) {
+        readFrom(index->changedFrom(r.revision));
+        r.revision = index->revision();
+    }
+    const quint64 pass = readingPass();
+    if (r.valid && r.askedPass != pass) {
+        r.controlsAsked = false;
+        r.askedPass = pass;
+    }
+    controlTextsChanged();
+    return r;
 }
 
 int KivAccessibleView::toAccessible(int position) const
 {
-    int offset = position;
-    for (const Expansion &e : expansions()) {
-        if (e.position >= position)
-            break;
-        offset += e.text.size() - 1;
-    }
-    return offset;
+    const Reading &r = reading();
+    // The expansions before the position shift it.
+    const auto after = std::lower_bound(r.expansions.cbegin(), r.expansions.cend(), position,
+                                        [](const Expansion &e, int p) { return e.position < p; });
+    return position + r.shifts.at(int(after - r.expansions.cbegin()));
 }
 
 int KivAccessibleView::toDocument(int offset, bool roundUp) const
 {
-    int shift = 0;
-    for (const Expansion &e : expansions()) {
-        const int start = e.position + shift;
-        if (offset < start)
-            break;
-        if (offset < start + e.text.size())
-            return offset == start || !roundUp ? e.position : e.position + 1;
-        shift += e.text.size() - 1;
+    const Reading &r = reading();
+    // The last expansion that starts at or before the offset.
+    const int i = int(std::upper_bound(r.starts.cbegin(), r.starts.cend(), offset) - r.starts.cbegin()) - 1;
+    if (i >= 0 && offset < r.starts.at(i) + r.expansions.at(i).text.size()) {
+        const int position = r.expansions.at(i).position;
+        return offset == r.starts.at(i) || !roundUp ? position : position + 1;
     }
-    return qBound(0, offset - shift, document()->characterCount() - 1);
+    return qBound(0, offset - r.shifts.at(i + 1), document()->characterCount() - 1);
 }
 
 QString KivAccessibleView::accessibleText() const
 {
-    const QString raw = rawText(document());
-    QString text;
-    text.reserve(raw.size());
-    int from = 0;
-    for (const Expansion &e : expansions()) {
-        if (e.position >= raw.size())
-            break;
-        text += raw.mid(from, e.position - from);
-        text += e.text;
-        from = e.position + 1;
-    }
-    text += raw.mid(from);
-    return text;
+    return reading().text;
 }
 
 void KivAccessibleView::selection(int selectionIndex, int *startOffset, int *endOffset) const

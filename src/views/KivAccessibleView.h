@@ -5,8 +5,10 @@
 #include <QList>
 #include <QPair>
 #include <QTextCursor>
+#include <QVector>
 
 class KivAccessibleLink;
+class KivOleControlInterface;
 class QTextDocument;
 class QTextEdit;
 
@@ -90,14 +92,41 @@ private:
     {
         int position;
         QString text;
+        /** A control's: its text is asked for again, it may change without the document. */
+        KivOleControlInterface *control = nullptr;
+    };
+    /**
+     * The text as it reads, kept for one revision of the document's items and
+     * read again from where a change began: a key press asks for it several times.
+     */
+    struct Reading
+    {
+        const QTextDocument *document = nullptr;
+        quint64 revision = 0;
+        bool valid = false;
+        // Controls' texts asked for since the event loop last came round.
+        bool controlsAsked = false;
+        quint64 askedPass = ~quint64(0);
+        QVector<Expansion> expansions;
+        // Accessible offset of each expansion, and the shift before it.
+        QVector<int> starts;
+        QVector<int> shifts;
+        QString text;
+        // The document's characters, separators as line feeds.
+        QString raw;
     };
 
     QTextEdit *textEdit() const;
     QTextDocument *document() const;
-    QList<Expansion> expansions() const;
+    const Reading &reading() const;
+    void readFrom(int position) const;
+    bool controlTextsChanged() const;
     const QList<KivAccessibleLink *> &links() const;
 
     mutable QList<KivAccessibleLink *> linkChildren;
+    mutable quint64 linksRevision = 0;
+    mutable const QTextDocument *linksDocument = nullptr;
+    mutable Reading cache;
 };
 
 #endif // KIVACCESSIBLEVIEW_H

@@ -15,7 +15,7 @@
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
 #include "views/KivAccessibleView.h"
-#include "views/KivDocumentItems.h"
+#include "editor/KivDocumentItems.h"
 #include "views/KivViewPrivate.h"
 
 namespace {
@@ -98,23 +98,29 @@ QString KivLinkNavigator::focusedLinkTarget() const
     const int position = focusedLinkPosition();
     if (position < 0)
         return QString();
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(view->document())) {
-        if (item.kind == KivDocumentItems::Item::Link && item.position == position)
-            return item.target;
-    }
-    return QString();
+    const KivDocumentItems &index = items();
+    const int at = index.indexAt(position);
+    const KivDocumentItems::Item *item = at >= 0 ? &index.items()[size_t(at)] : nullptr;
+    return item && item->kind == KivDocumentItems::Item::Link && item->position == position ? item->target : QString();
 }
 
 bool KivLinkNavigator::focusLinkAt(int position)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    for (int i = 0; i < items.size(); ++i) {
-        const KivDocumentItems::Item &item = items.at(i);
-        if (item.kind == KivDocumentItems::Item::Link && position >= item.position
-            && position < item.position + item.length)
-            return focusItem(item, true);
-    }
-    return false;
+    const KivDocumentItems &index = items();
+    const int at = index.indexAt(position);
+    if (at < 0 || index.items()[size_t(at)].kind != KivDocumentItems::Item::Link)
+        return false;
+    const KivDocumentItems::Item item = index.items()[size_t(at)];
+    return focusItem(item, true);
+}
+
+const KivDocumentItems &KivLinkNavigator::items() const
+{
+    // Another document a client gave the view is read whole, each time.
+    if (const KivDocumentItems *kept = KivTextDocument::itemsOf(view->document()))
+        return *kept;
+    foreign = std::make_unique<KivDocumentItems>(view->document());
+    return *foreign;
 }
 
 QWidget *KivLinkNavigator::focusOrigin(const QWidget *target) const
@@ -217,27 +223,22 @@ bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forwar
 
 bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface *fromControl)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    int start = -1;
+    const KivDocumentItems &index = items();
+    const std::vector<KivDocumentItems::Item> &all = index.items();
+    const int count = int(all.size());
     if (fromControl) {
-        for (int i = 0; i < items.size() && start < 0; ++i) {
-            if (items.at(i).control == fromControl)
-                start = i;
-        }
+        const int position = controls->positionOf(fromControl);
+        if (position >= 0)
+            from = position;
     }
-    if (start >= 0) {
-        start += forward ? 1 : -1;
-    } else if (forward) {
-        start = 0;
-        while (start < items.size() && items.at(start).position <= from)
-            ++start;
-    } else {
-        start = items.size() - 1;
-        while (start >= 0 && items.at(start).position >= from)
-            --start;
-    }
-    for (int i = start; i >= 0 && i < items.size(); i += forward ? 1 : -1) {
-        if (focusItem(items.at(i), forward))
+    // Found from the position, as QTextBrowser finds the next anchor from the cursor.
+    int start = index.firstFrom(from + 1);
+    if (!forward)
+        start = index.firstFrom(from) - 1;
+    for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
+        // Copied: focusing may reach code that reads the index again.
+        const KivDocumentItems::Item item = all[size_t(i)];
+        if (focusItem(item, forward))
             return true;
     }
     focusOutside(forward);
@@ -246,10 +247,11 @@ bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface 
 
 void KivLinkNavigator::focusFirst(bool forward)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    const int count = items.size();
+    const std::vector<KivDocumentItems::Item> &all = items().items();
+    const int count = int(all.size());
     for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
-        if (focusItem(items.at(i), forward))
+        const KivDocumentItems::Item item = all[size_t(i)];
+        if (focusItem(item, forward))
             break;
     }
 }

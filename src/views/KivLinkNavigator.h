@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTextCursor>
 
-#include "views/KivDocumentItems.h"
+#include <memory>
+
+#include "editor/KivDocumentItems.h"
 
 class KivOleControlHandler;
 class KivOleControlInterface;
@@ -65,6 +67,7 @@ private:
     bool tabInControl(QWidget *focused, bool forward);
     KivOleControlInterface *controlOf(const QWidget *widget) const;
     bool isInside(const QWidget *widget) const;
+    const KivDocumentItems &items() const;
     /** Where the focus that @p target is receiving comes from. */
     QWidget *focusOrigin(const QWidget *target) const;
 
@@ -77,6 +80,7 @@ private:
     QPointer<QWidget> previousFocus;
     QPointer<QWidget> lastPlaced;
     bool movingFocus = false;
+    mutable std::unique_ptr<KivDocumentItems> foreign;
 };
 
 #endif // KIVLINKNAVIGATOR_H
