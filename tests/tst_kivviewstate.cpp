@@ -30,6 +30,7 @@
 #include "KivTestSupport.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
+#include "views/KivAccessibleView.h"
 
 using namespace KivTest;
 
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void deletedWidgetCountsAsReleased();
     void danglingAppendIsClosed();
     void insertRemoveCyclesKeepFormatsBounded();
+    void itemIndexAndReadingFollowEdits_data();
+    void itemIndexAndReadingFollowEdits();
 
 private:
     KivTestControl *makeControl(const QSize &size = QSize(100, 30));
@@ -478,6 +481,100 @@ void tst_KivViewState::insertRemoveCyclesKeepFormatsBounded()
             formatsAfterFirst = doc->allFormats().size();
     }
     QCOMPARE(doc->allFormats().size(), formatsAfterFirst);
+}
+
+void tst_KivViewState::itemIndexAndReadingFollowEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+
+    QTest::newRow("messages appended") << "append";
+    QTest::newRow("a link typed into the middle") << "middle";
+    QTest::newRow("a block with a control removed") << "remove";
+    QTest::newRow("two messages joined") << "join";
+    QTest::newRow("a link's text turned plain") << "format";
+    QTest::newRow("a control's widget deleted") << "vanish";
+    QTest::newRow("everything replaced") << "replace";
+}
+
+void tst_KivViewState::itemIndexAndReadingFollowEdits()
+{
+    QFETCH(QString, edit);
+    KivRichTextBrowserView *view = makeHistory();
+    QVERIFY(view);
+    auto *doc = qobject_cast<KivTextDocument *>(view->document());
+    std::vector<std::unique_ptr<ButtonControl>> buttons;
+    const auto message = [&](int i) {
+        QTextCursor cursor = view->beginAppend();
+        if (!doc->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Ann: see "));
+        view->appendHyperLink(&cursor, QStringLiteral("https://example.org/%1").arg(i), QStringLiteral("notes %1").arg(i));
+        if (i % 3 == 0) {
+            buttons.push_back(std::make_unique<ButtonControl>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1").arg(i)));
+            cursor.insertText(QStringLiteral(" and"));
+            view->appendOleControl(&cursor, buttons.back().get());
+        }
+        cursor.insertText(QStringLiteral(" now"));
+        view->endAppend(&cursor);
+    };
+    for (int i = 0; i < 12; ++i)
+        message(i);
+    // Read once, so that what follows is an update of what is kept.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(iface && iface->textInterface());
+    QVERIFY(iface->textInterface()->characterCount() > 0);
+    QVERIFY(iface->childCount() > 0);
+    QVERIFY(!doc->items().items().empty());
+
+    QTextCursor cursor(doc);
+    if (edit == QLatin1String("append")) {
+        for (int i = 12; i < 16; ++i)
+            message(i);
+    } else if (edit == QLatin1String("middle")) {
+        cursor.setPosition(doc->findBlockByNumber(4).position() + 3);
+        view->appendHyperLink(&cursor, QStringLiteral("https://example.org/new"), QStringLiteral("new"));
+    } else if (edit == QLatin1String("remove")) {
+        cursor = QTextCursor(doc->findBlockByNumber(3));
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else if (edit == QLatin1String("join")) {
+        cursor.setPosition(doc->findBlockByNumber(6).position() - 1);
+        cursor.deleteChar();
+    } else if (edit == QLatin1String("format")) {
+        const QTextBlock block = doc->findBlockByNumber(2);
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(QTextCharFormat());
+    } else if (edit == QLatin1String("vanish")) {
+        delete buttons.at(1)->button.data();
+    } else {
+        view->setPlainText(QStringLiteral("fresh start"));
+        message(40);
+    }
+
+    // As a walk of the whole document finds them.
+    const QList<KivDocumentItems::Item> scanned = KivDocumentItems::scan(doc);
+    const std::vector<KivDocumentItems::Item> &kept = doc->items().items();
+    QCOMPARE(int(kept.size()), scanned.size());
+    for (int i = 0; i < scanned.size(); ++i) {
+        QCOMPARE(int(kept[size_t(i)].kind), int(scanned.at(i).kind));
+        QCOMPARE(kept[size_t(i)].position, scanned.at(i).position);
+        QCOMPARE(kept[size_t(i)].length, scanned.at(i).length);
+        QCOMPARE(kept[size_t(i)].target, scanned.at(i).target);
+        QCOMPARE(kept[size_t(i)].control, scanned.at(i).control);
+    }
+    // As an interface that never read the view before reads it.
+    KivAccessibleView fresh(view);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QCOMPARE(text->characterCount(), fresh.characterCount());
+    QCOMPARE(text->text(0, -1), fresh.text(0, -1));
+    for (int position = 0; position < doc->characterCount(); ++position)
+        QCOMPARE(static_cast<KivAccessibleView *>(iface)->toAccessible(position), fresh.toAccessible(position));
+    for (int offset = 0; offset <= fresh.characterCount(); ++offset)
+        QCOMPARE(static_cast<KivAccessibleView *>(iface)->toDocument(offset), fresh.toDocument(offset));
+    QCOMPARE(iface->childCount(), fresh.childCount());
+    for (int i = 0; i < fresh.childCount(); ++i)
+        QCOMPARE(iface->child(i)->text(QAccessible::Description), fresh.child(i)->text(QAccessible::Description));
 }
 
 QTEST_MAIN(tst_KivViewState)
