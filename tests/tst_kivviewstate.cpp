@@ -125,6 +125,8 @@ private Q_SLOTS:
     void deletedWidgetCountsAsReleased();
     void danglingAppendIsClosed();
     void insertRemoveCyclesKeepFormatsBounded();
+    void textAtOffsetAsQtFindsIt_data();
+    void textAtOffsetAsQtFindsIt();
     void itemIndexAndReadingFollowEdits_data();
     void itemIndexAndReadingFollowEdits();
 
@@ -481,6 +483,42 @@ void tst_KivViewState::insertRemoveCyclesKeepFormatsBounded()
             formatsAfterFirst = doc->allFormats().size();
     }
     QCOMPARE(doc->allFormats().size(), formatsAfterFirst);
+}
+
+void tst_KivViewState::textAtOffsetAsQtFindsIt_data()
+{
+    QTest::addColumn<int>("boundary");
+
+    QTest::newRow("characters") << int(QAccessible::CharBoundary);
+    QTest::newRow("words") << int(QAccessible::WordBoundary);
+    QTest::newRow("sentences") << int(QAccessible::SentenceBoundary);
+    QTest::newRow("lines") << int(QAccessible::LineBoundary);
+}
+
+void tst_KivViewState::textAtOffsetAsQtFindsIt()
+{
+    QFETCH(int, boundary);
+    KivRichTextBrowserView *view = makeHistory();
+    QVERIFY(view);
+    ButtonControl control(QStringLiteral("Vote"), QStringLiteral("Poll: Tacos 1. Open"));
+    QTextCursor cursor(view->document());
+    cursor.insertText(QStringLiteral("Ann: Lunch? Maybe at noon.\nBen:  we vote"));
+    view->appendOleControl(&cursor, &control);
+    cursor.insertText(QStringLiteral("now! See\n\ne\u0301t\u00e9 \U0001F600 end."));
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    for (int offset = 0; offset < text->characterCount(); ++offset) {
+        int start = 0;
+        int end = 0;
+        int qtStart = 0;
+        int qtEnd = 0;
+        const QString ours = text->textAtOffset(offset, type, &start, &end);
+        // Qt's own, over the whole text.
+        const QString qts = text->QAccessibleTextInterface::textAtOffset(offset, type, &qtStart, &qtEnd);
+        QCOMPARE(ours, qts);
+        QCOMPARE(start, qtStart);
+        QCOMPARE(end, qtEnd);
+    }
 }
 
 void tst_KivViewState::itemIndexAndReadingFollowEdits_data()

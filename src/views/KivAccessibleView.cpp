@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -775,6 +776,64 @@ void KivAccessibleView::scrollToSubstring(int startIndex, int endIndex)
         bar->setValue(bar->value() + box.top());
     else if (box.bottom() > height)
         bar->setValue(bar->value() + qMin(box.top(), box.bottom() - height));
+}
+
+QString KivAccessibleView::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                        int *endOffset) const
+{
+    QTextBoundaryFinder::BoundaryType type = QTextBoundaryFinder::Grapheme;
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        type = QTextBoundaryFinder::Grapheme;
+        break;
+    case QAccessible::WordBoundary:
+        type = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        type = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        // Lines and the whole text: Qt's own looks for line feeds only.
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    const QString all = reading().text;
+    if (offset == -1)
+        offset = all.size();
+    *startOffset = *endOffset = -1;
+    if (all.isEmpty() || offset < 0 || offset > all.size())
+        return QString();
+    // The line that holds the offset, with its line feed; one more line on a side
+    // where the answer reaches the edge (a run of blanks and line feeds is one
+    // piece between words).
+    int from = offset > 0 ? all.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1 : 0;
+    int to = all.indexOf(QLatin1Char('\n'), offset);
+    to = to < 0 ? all.size() : to + 1;
+    forever {
+        // As Qt's own, on these lines alone (it keeps in step with QTextCursor::select()).
+        QTextBoundaryFinder boundary(type, all.constData() + from, to - from);
+        boundary.setPosition(offset - from);
+        do {
+            if (boundary.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                break;
+        } while (boundary.toPreviousBoundary() > 0);
+        *startOffset = from + qMax(0, boundary.position());
+        for (int next = boundary.toNextBoundary(); next >= 0 && next < to - from; next = boundary.toNextBoundary()) {
+            if (boundary.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                break;
+        }
+        *endOffset = from + (boundary.position() < 0 ? to - from : boundary.position());
+        const bool growBack = *startOffset == from && from > 0;
+        const bool growOn = *endOffset == to && to < all.size();
+        if (!growBack && !growOn)
+            break;
+        if (growBack)
+            from = from > 1 ? all.lastIndexOf(QLatin1Char('\n'), from - 2) + 1 : 0;
+        if (growOn) {
+            const int next = all.indexOf(QLatin1Char('\n'), to);
+            to = next < 0 ? all.size() : next + 1;
+        }
+    }
+    return all.mid(*startOffset, *endOffset - *startOffset);
 }
 
 QString KivAccessibleView::attributes(int offset, int *startOffset, int *endOffset) const

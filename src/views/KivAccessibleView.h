@@ -66,6 +66,13 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    /**
+     * Qt's answer, found in the line that holds @p offset: Qt's own runs its
+     * boundary finder over the whole text, line feeds end every character, word
+     * and sentence, so one line gives the same boundaries.
+     */
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
 
     // QAccessibleEditableTextInterface
     void deleteText(int startOffset, int endOffset) override;
