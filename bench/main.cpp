@@ -10,6 +10,7 @@ void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
 void registerPasteBenchmarks();
 void registerChatBenchmarks();
+void registerStateBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     registerCopyBenchmarks();
     registerPasteBenchmarks();
     registerChatBenchmarks();
+    registerStateBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
