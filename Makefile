@@ -44,7 +44,7 @@ define install_packages
 endef
 
 .PHONY: all deps demo-deps configure configure-qt5 build build-qt5 test demo sanitize fuzz bench \
-        test-windows lint abi-check abi-baseline docs pictures clean
+        test-windows translations-update lint abi-check abi-baseline docs pictures clean
 
 all: build
 
@@ -122,6 +122,12 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKIV_BUILD_EXAMPLES=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kivbench
 	$(BENCH_BUILD)/bin/kivbench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/results.json --benchmark_out_format=json
+
+# The .ts sources from the library's code; then translate what lupdate marks
+# unfinished (Qt Linguist, or by hand).
+translations-update:
+	$(call install_packages,qt6-l10n-tools)
+	/usr/lib/qt6/bin/lupdate -no-obsolete -locations none src include -ts translations/*.ts
 
 # The licence and copyright of every file (REUSE).
 lint:

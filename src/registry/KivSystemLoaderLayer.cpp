@@ -325,6 +325,22 @@ void KivSystemLoaderLayer::messageBox(const std::wstring &text, const std::wstri
         QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
 }
 
+// The registry's texts as lupdate reads them: it takes no wide literals. They
+// must stay equal to KivComponentRegistry's LoadError texts.
+[[maybe_unused]] const char *const registryTexts[] = {
+    QT_TRANSLATE_NOOP("KivComponentRegistry",
+                      "Tesmar could not load %ls.\nError: %ls\nPlease try again later or reinstall the product"),
+    QT_TRANSLATE_NOOP("KivComponentRegistry",
+                      "Tesmar could not load %ls (Error code: %d).\nPlease try again later or reinstall the product"),
+    QT_TRANSLATE_NOOP("KivComponentRegistry", "ERROR"),
+};
+
+std::wstring KivSystemLoaderLayer::translate(const wchar_t *text)
+{
+    const QByteArray key = QString::fromWCharArray(text).toUtf8();
+    return QCoreApplication::translate("KivComponentRegistry", key.constData()).toStdWString();
+}
+
 void KivSystemLoaderLayer::warning(const std::wstring &text)
 {
     qWarning("%s", qUtf8Printable(QString::fromStdWString(text)));
