@@ -65,6 +65,7 @@ public:
      * the same either way.
      */
     void setPlainTextObjectNames(bool enabled);
+    /** Whether the plain-text form of a copy names its objects (setPlainTextObjectNames()). */
     bool plainTextObjectNames() const;
 
 protected:
@@ -85,6 +86,7 @@ protected:
 
     /** \reimp Only calls QTextEdit's; kept because the virtual table is fixed. */
     void focusInEvent(QFocusEvent *e) override;
+    /** \reimp Hides the hosted controls until they are drawn at the new size. */
     void resizeEvent(QResizeEvent *e) override;
 
     /**
