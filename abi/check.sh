@@ -50,17 +50,17 @@ for build in "$@"; do
         fi
         xz -d -c "$baseline" > "$scratch/baseline.abi"
         status=0
-        abidiff --no-added-syms --drop-private-types "$scratch/baseline.abi" "$current" > "$scratch/report" || status=$?
+        abidiff --drop-private-types "$scratch/baseline.abi" "$current" > "$scratch/report" || status=$?
         # abidiff: 1 an error, 2 a usage error, 4 a change, 8 an incompatible change.
         if [ $((status & 11)) -ne 0 ]; then
             echo "abi: $flavour/$name breaks the ABI of 1.0.0:" >&2
             cat "$scratch/report" >&2
             failed=1
         elif [ $((status & 4)) -ne 0 ]; then
-            echo "abi: $flavour/$name changed compatibly:"
+            echo "abi: $flavour/$name is compatible with 1.0.0, with additions:"
             cat "$scratch/report"
         else
-            echo "abi: $flavour/$name matches 1.0.0"
+            echo "abi: $flavour/$name is the ABI of 1.0.0"
         fi
     done
 done
