@@ -33,7 +33,9 @@ public:
     /**
      * Creates the widget and its document. With @p oleControlsOnly set (the
      * browser view's mode) plain image objects take no room and only hosted
-     * controls show as objects.
+     * controls show as objects. "No room" is nothing drawn, no height and the
+     * layout's smallest width (1/64 px), which keeps the image in its line
+     * where a width of 0 would make Qt place it as a float.
      */
     explicit KivRichTextBase(QWidget *parent = nullptr, bool oleControlsOnly = false);
     /** \reimp Adds nothing; the document goes with the widget's children. */
