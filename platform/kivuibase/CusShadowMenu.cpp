@@ -4,10 +4,14 @@
 #include <QPainter>
 #include <QScreen>
 
+// Qt's xcb connection is public from Qt 6 on, where Qt is built for X11.
+#if defined(KIV_HAVE_XCB) && QT_CONFIG(xcb)
+#define KIV_ASK_XCB
+#endif
+
 #if defined(KIV_HAVE_QX11INFO)
 #include <QX11Info>
-#elif defined(KIV_HAVE_XCB)
-#include <QGuiApplication>
+#elif defined(KIV_ASK_XCB)
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -28,7 +32,7 @@ bool x11CompositorRuns()
 {
 #if defined(KIV_HAVE_QX11INFO)
     return QX11Info::isCompositingManagerRunning();
-#elif defined(KIV_HAVE_XCB)
+#elif defined(KIV_ASK_XCB)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
