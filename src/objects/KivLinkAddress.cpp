@@ -61,7 +61,8 @@ bool valueStartsOtherField(const QString &value)
 {
     static const QRegularExpression field(QStringLiteral("[&;?]([^&;?=]*)="));
     QString decoded = value;
-    for (int depth = 0; depth < 4; ++depth) {
+    // Each round makes the text shorter, until nothing is left to decode.
+    for (;;) {
         for (auto it = field.globalMatch(decoded); it.hasNext();) {
             const QString key = it.next().captured(1).trimmed();
             if (!isAllowedMailField(key))
@@ -77,12 +78,19 @@ bool valueStartsOtherField(const QString &value)
 
 QString mailtoForm(const QUrl &url)
 {
-    // The address part ends at a '?' even when it came percent-encoded: a mail
-    // program may decode before it splits.
+    // The address part ends at a '?' even when it came percent-encoded, once
+    // or more: a mail program may decode before it splits.
     QString addresses = url.path(QUrl::FullyDecoded);
-    const int question = addresses.indexOf(QLatin1Char('?'));
-    if (question >= 0)
-        addresses.truncate(question);
+    for (QString decoded = addresses, next;; decoded = next) {
+        const int question = decoded.indexOf(QLatin1Char('?'));
+        if (question >= 0) {
+            addresses = decoded.left(question);
+            break;
+        }
+        next = QUrl::fromPercentEncoding(decoded.toUtf8());
+        if (next == decoded)
+            break;
+    }
     QStringList fields;
     const QUrlQuery query(url);
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
