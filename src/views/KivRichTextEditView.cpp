@@ -19,6 +19,7 @@
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "editor/KivPictureFiles.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "editor/KivViewExtras.h"
 #include "views/KivContextMenuKeys.h"
@@ -52,7 +53,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
         auto *copyLink = new QAction(menuText("Copy link address"), menu);
         QObject::connect(copyLink, &QAction::triggered, view,
-                         [link] { QGuiApplication::clipboard()->setText(link); });
+                         [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
     }
     const QString picture = context.pictureFile();
