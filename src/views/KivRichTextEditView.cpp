@@ -363,6 +363,11 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         tooltipTimer.stop();
         QToolTip::hideText();
     }
+    // Copy without a selection does nothing; the ready menu says so, as it does
+    // for a paste that would take nothing.
+    QAction *copy = own.value(0);
+    if (actions && copy)
+        copy->setEnabled(textCursor().hasSelection());
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()
@@ -383,6 +388,8 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         if (action->parent() == contextMenu)
             action->deleteLater();
     }
+    if (copy)
+        copy->setEnabled(true);
     if (paste)
         paste->setEnabled(true);
 }
