@@ -435,6 +435,11 @@ void tst_KivAccessibility::hostedWidgetNamedByItsControl()
     }
     if (!ownName.isEmpty())
         hosted->widget()->setAccessibleName(ownName);
+    // As when a screen reader listens.
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    const auto inactive = qScopeGuard([platform] { platform->setActive(false); });
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     view->insertOleControl(&cursor, hosted);

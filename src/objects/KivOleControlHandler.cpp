@@ -82,7 +82,9 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
     // Hidden, off the viewport, until its character is drawn.
     park(control);
     control->setHost(host);
-    nameByDescription(control);
+    // Only for a reader that listens: the name costs an accessible interface.
+    if (QAccessible::isActive())
+        nameByDescription(control);
     controlList.append(control);
     listed.insert(control);
     detached.remove(control);
@@ -304,7 +306,8 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
     }
     widget->move(r.topLeft().toPoint());
     // What the control says may have changed since it was last shown.
-    nameByDescription(control);
+    if (QAccessible::isActive())
+        nameByDescription(control);
     widget->setVisible(true);
 }
 
