@@ -57,6 +57,8 @@ private Q_SLOTS:
     void hookSeesWhatIsUnderTheClick();
     void pasteOnlyWhereSomethingCouldBePasted_data();
     void pasteOnlyWhereSomethingCouldBePasted();
+    void copyOnlyWithASelection_data();
+    void copyOnlyWithASelection();
     void copyLinkAddress_data();
     void copyLinkAddress();
     void copyPicture();
@@ -293,6 +295,51 @@ void tst_KivContextMenu::copyLinkAddress_data()
         << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&cc=b%40example.com");
     QTest::newRow("hidden characters and attach") << QStringLiteral("mailto:\u202Emoc@evil.example?attach=/etc/passwd")
                                                   << QStringLiteral("mailto:%E2%80%AEmoc@evil.example");
+}
+
+void tst_KivContextMenu::copyOnlyWithASelection_data()
+{
+    QTest::addColumn<bool>("readyActions");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("ready actions, nothing selected") << true << false << false << false;
+    QTest::newRow("ready actions, text selected") << true << true << false << true;
+    QTest::newRow("ready actions, nothing selected in the history") << true << false << true << false;
+    QTest::newRow("ready actions, text selected in the history") << true << true << true << true;
+    QTest::newRow("default menu, nothing selected") << false << false << false << true;
+}
+
+void tst_KivContextMenu::copyOnlyWithASelection()
+{
+    QFETCH(bool, readyActions);
+    QFETCH(bool, selection);
+    QFETCH(bool, browser);
+    QFETCH(bool, enabled);
+
+    KivRichTextEditView *view = browser ? new KivRichTextBrowserView : new KivRichTextEditView;
+    window.reset(view);
+    view->setPlainText(QStringLiteral("some text"));
+    if (readyActions)
+        view->setContextMenuActions(KivRichTextEditView::SelectAllAction);
+    if (selection) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    bool copyEnabled = !enabled;
+    // Away from the selection, so the click does not change it.
+    rightClick(view, caretPoint(view, 7), [&](QMenu *menu) { copyEnabled = menu->actions().at(0)->isEnabled(); });
+    QCOMPARE(copyEnabled, enabled);
+    QCOMPARE(view->textCursor().hasSelection(), selection);
+    // Between menus it is back as it was built.
+    QVERIFY(view->findChild<QMenu *>()->actions().at(0)->isEnabled());
 }
 
 void tst_KivContextMenu::copyLinkAddress()
