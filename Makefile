@@ -10,9 +10,9 @@ CMAKE_ARGS ?=
 
 # What building the library and the demo needs, per Qt major; the library itself
 # needs no private Qt headers.
-QT6_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libxcb1-dev \
+QT6_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libxcb1-dev libpsl-dev publicsuffix \
             qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qt6-tools-dev qt6-l10n-tools
-QT5_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core \
+QT5_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libpsl-dev publicsuffix \
             qtbase5-dev qtbase5-dev-tools libqt5svg5 libqt5x11extras5-dev qttools5-dev qttools5-dev-tools
 # What the tests need beyond that: some reach into Qt's private headers.
 TEST_PACKAGES = zlib1g-dev qtbase5-private-dev qt6-base-private-dev \
