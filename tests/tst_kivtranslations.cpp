@@ -155,6 +155,18 @@ void tst_KivTranslations::linkWarningsInGerman()
                                                    "ändernde Zeichen; sie wird nicht geöffnet.")),
              qPrintable(hiddenAddress));
     QVERIFY(!hiddenAddress.contains(QStringLiteral("The address")));
+
+    const QString userName = KivLinkTargetText::describe(QStringLiteral("https://bank.com@evil.example/"),
+                                                         QStringLiteral("the bank"));
+    QVERIFY2(userName.contains(QStringLiteral("Warnung: \u201Ebank.com@\u201C ist ein Benutzername, nicht der "
+                                              "Host; der Link führt zu evil.example.")),
+             qPrintable(userName));
+
+    const QString lookalikeLetters = KivLinkTargetText::describe(
+        QStringLiteral("https://\u0455\u0441\u043E\u0440\u0435.org/"), QStringLiteral("\u0455\u0441\u043E\u0440\u0435.org"));
+    QVERIFY2(lookalikeLetters.contains(QStringLiteral("Warnung: Der Link führt zu xn--e1argc3h.org, dessen "
+                                                      "Buchstaben nur wie \u201Escope.org\u201C aussehen.")),
+             qPrintable(lookalikeLetters));
 }
 
 void tst_KivTranslations::loadErrorBoxInGerman()

@@ -36,6 +36,14 @@ Bitte versuchen Sie es später erneut oder installieren Sie das Produkt neu</tra
         <source>The address holds hidden or direction-changing characters; it is not opened.</source>
         <translation>Die Adresse enthält versteckte oder die Schreibrichtung ändernde Zeichen; sie wird nicht geöffnet.</translation>
     </message>
+    <message>
+        <source>Warning: “%1@” is a user name, not the host; the link goes to %2.</source>
+        <translation>Warnung: „%1@“ ist ein Benutzername, nicht der Host; der Link führt zu %2.</translation>
+    </message>
+    <message>
+        <source>Warning: the link goes to %1, whose letters only look like “%2”.</source>
+        <translation>Warnung: Der Link führt zu %1, dessen Buchstaben nur wie „%2“ aussehen.</translation>
+    </message>
 </context>
 <context>
     <name>KivRichTextBase</name>
