@@ -23,7 +23,9 @@ public:
     /** Made by the views. */
     KivContextMenuContext(const QPoint &position, int documentPosition, const QString &linkTarget,
                           const QString &pictureFile, KivOleControlInterface *control);
+    /** A copy of @p other. */
     KivContextMenuContext(const KivContextMenuContext &other);
+    /** Makes this a copy of @p other. */
     KivContextMenuContext &operator=(const KivContextMenuContext &other);
     ~KivContextMenuContext();
 

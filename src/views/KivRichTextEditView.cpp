@@ -28,9 +28,14 @@ namespace {
 
 constexpr int TooltipDelayMs = 500;
 
+// The client's own table first; a text it has no entry for (the key comes back
+// as it is) goes to Qt's translators.
 QString menuText(const char *key)
 {
-    return QString::fromUtf8(Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key));
+    const char *text = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key);
+    if (text != key)
+        return QString::fromUtf8(text);
+    return QCoreApplication::translate("KivRichTextEditView", key);
 }
 
 // A press or double click on a thumbnail answers the zoom tip: one still due
@@ -60,7 +65,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     QList<QAction *> items;
     const QString link = context.linkTarget();
     if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
-        auto *copyLink = new QAction(menuText("Copy link address"), menu);
+        auto *copyLink = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy link address")), menu);
         QObject::connect(copyLink, &QAction::triggered, view,
                          [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
@@ -68,14 +73,14 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     const QString picture = context.pictureFile();
     if (!picture.isEmpty() && KivPictureFiles::isLocalFile(picture)) {
         if (actions.testFlag(KivRichTextEditView::CopyPictureAction)) {
-            auto *copyPicture = new QAction(menuText("Copy picture"), menu);
+            auto *copyPicture = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy picture")), menu);
             QObject::connect(copyPicture, &QAction::triggered, view, [picture] {
                 QGuiApplication::clipboard()->setMimeData(KivPictureFiles::mimeData(picture));
             });
             items << copyPicture;
         }
         if (actions.testFlag(KivRichTextEditView::SavePictureAsAction)) {
-            auto *save = new QAction(menuText("Save picture as\u2026"), menu);
+            auto *save = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Save picture as\u2026")), menu);
             QObject::connect(save, &QAction::triggered, view, [view, picture] { KivPictureFiles::saveAs(view, picture); });
             items << save;
         }
@@ -86,7 +91,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     }
     if (actions.testFlag(KivRichTextEditView::SelectAllAction)) {
         menu->addSeparator();
-        auto *selectAll = new QAction(menuText("Select all"), menu);
+        auto *selectAll = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Select all")), menu);
         selectAll->setEnabled(!view->document()->isEmpty());
         QObject::connect(selectAll, &QAction::triggered, view, &QTextEdit::selectAll);
         menu->addAction(selectAll);
@@ -326,9 +331,8 @@ void KivRichTextEditView::setupContextMenu()
     contextMenu = new CusShadowMenu(this);
     contextMenu->setWindowModality(Qt::WindowModal);
 
-    Utilities::MultiLang *lang = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage);
-    auto *copyAction = new QAction(QString::fromUtf8(lang->trans("Copy")), contextMenu);
-    auto *pasteAction = new QAction(QString::fromUtf8(lang->trans("Paste")), contextMenu);
+    auto *copyAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy")), contextMenu);
+    auto *pasteAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Paste")), contextMenu);
     contextMenu->addAction(copyAction);
     contextMenu->addAction(pasteAction);
 
