@@ -351,7 +351,8 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
     const SelectionObjects objects = selectionObjects(textCursor());
     if (extras->plainTextObjectNames)
         data->setObjectTexts(objects.texts);
-    if (extras->pictureFileTransfer && objects.pictures == 1 && KivPictureFiles::isLocalFile(objects.picture))
+    if (extras->pictureFileTransfer && objects.pictures == 1
+        && KivImageThumbHandler::isInsertablePicture(objects.picture))
         data->setPicture(objects.picture, false);
     return data;
 }

@@ -139,22 +139,29 @@ QString resolveHighDpiName(const QString &name, double ratio)
 
 // The name under which a thumbnail of path is inserted, empty when it would
 // not be: a readable raster picture in a local regular file, within the limits.
-// The reduced decode that tells is itself a thumbnail, given in thumbnail.
-QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr, double ratio = 1.0)
+// Told on the descriptor left open in file, at its start; the reduced decode
+// that tells is itself a thumbnail, given in thumbnail.
+QString insertablePicture(const QString &path, QFile *file, QSize *fullSize, QImage *thumbnail = nullptr,
+                          double ratio = 1.0)
 {
+    file->close();
     if (KivUntrustedPicturePolicy::isRemoteName(path))
         return QString();
     // On Windows the stored name uses forward slashes.
     const QString normalised = QFile::exists(path) ? QUrl::fromLocalFile(path).toLocalFile() : path;
-    QFile file;
-    if (!KivUntrustedPicturePolicy::openLocalFile(normalised, &file))
+    if (!KivUntrustedPicturePolicy::openLocalFile(normalised, file))
         return QString();
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.
-    QImageReader reader(&file);
-    const QImage fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
-    if (fitted.isNull())
+    QImage fitted;
+    {
+        QImageReader reader(file);
+        fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
+    }
+    if (fitted.isNull() || !file->seek(0)) {
+        file->close();
         return QString();
+    }
     if (thumbnail)
         *thumbnail = fitted;
     return normalised;
@@ -295,7 +302,13 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
 
 bool KivImageThumbHandler::isInsertablePicture(const QString &path)
 {
-    return !insertablePicture(path, nullptr).isEmpty();
+    QFile file;
+    return !insertablePicture(path, &file, nullptr).isEmpty();
+}
+
+bool KivImageThumbHandler::openPicture(const QString &path, QFile *file)
+{
+    return !insertablePicture(path, file, nullptr).isEmpty();
 }
 
 void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
@@ -334,7 +347,8 @@ bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
 {
     QSize fullSize;
     QImage thumbnail;
-    const QString name = insertablePicture(path, &fullSize, &thumbnail,
+    QFile file;
+    const QString name = insertablePicture(path, &file, &fullSize, &thumbnail,
                                            qMax(1.0, paintRatio(cursor->document())));
     if (name.isEmpty())
         return false;

@@ -375,7 +375,12 @@ QImage KivUntrustedPicturePolicy::readFile(const QString &path)
     QFile file;
     if (!openLocalFile(path, &file))
         return QImage();
-    QImageReader reader(&file);
+    return readFrom(&file);
+}
+
+QImage KivUntrustedPicturePolicy::readFrom(QIODevice *device)
+{
+    QImageReader reader(device);
     if (!checkedSize(reader).isValid())
         return QImage();
     return read(reader);
@@ -387,8 +392,5 @@ QImage KivUntrustedPicturePolicy::readData(const QByteArray &data)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
-    QImageReader reader(&buffer);
-    if (!checkedSize(reader).isValid())
-        return QImage();
-    return read(reader);
+    return readFrom(&buffer);
 }

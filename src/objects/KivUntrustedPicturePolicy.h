@@ -8,6 +8,7 @@
 class QByteArray;
 class QFile;
 class QImageReader;
+class QIODevice;
 class QUrl;
 
 /**
@@ -107,6 +108,9 @@ public:
     static QImage read(QImageReader &reader);
 
     static QImage readFile(const QString &path);
+
+    /** The picture in @p device, open, random-access and holding the picture from its start; a null image as for readFile(). */
+    static QImage readFrom(QIODevice *device);
 
     /** The picture in @p data, or a null image as for readFile(). */
     static QImage readData(const QByteArray &data);
