@@ -6,9 +6,11 @@
 #include <QToolTip>
 
 #include "KivFileAccessRecorder.h"
+#include "KivJpegDecodeCounter.h"
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
+#include "editor/KivPictureFiles.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
@@ -75,6 +77,8 @@ private Q_SLOTS:
 
     void dropOfFileList_data();
     void dropOfFileList();
+    void longFileListsAreCapped_data();
+    void longFileListsAreCapped();
     void copyOfOnePictureOffersIt_data();
     void copyOfOnePictureOffersIt();
     void pictureFormsOnlyForPictures_data();
@@ -224,6 +228,67 @@ void tst_KivPictureFiles::dropOfFileList()
         QCOMPARE(KivTest::imageNames(view->document()), QStringList());
         QVERIFY2(view->toPlainText().contains(QLatin1String("file:")), qPrintable(view->toPlainText()));
     }
+}
+
+void tst_KivPictureFiles::longFileListsAreCapped_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("decodes");
+
+    const int cap = KivPictureFiles::MaxPicturesPerDrop;
+    QTest::newRow("1000 entries naming one picture, dropped") << true << 1000 << 1 << 1;
+    QTest::newRow("1000 entries naming one picture, pasted") << false << 1000 << 1 << 1;
+    // The names past the cap are not even opened.
+    QTest::newRow("150 pictures, dropped") << true << 150 << 150 << cap;
+    QTest::newRow("150 pictures, each named twice, pasted") << false << 300 << 150 << cap;
+}
+
+void tst_KivPictureFiles::longFileListsAreCapped()
+{
+    QFETCH(bool, drop);
+    QFETCH(int, entries);
+    QFETCH(int, distinct);
+    QFETCH(int, decodes);
+
+    QStringList files;
+    for (int i = 0; i < distinct; ++i)
+        files << picture(QStringLiteral("many %1.jpg").arg(i), QSize(320, 240), QColor::fromHsv(i % 360, 200, 200));
+    QList<QUrl> urls;
+    for (int i = 0; i < entries; ++i)
+        urls << QUrl::fromLocalFile(files.at(i % distinct));
+    view->setPictureFileTransfer(true);
+    view->setPlainText(QStringLiteral("look: "));
+    view->moveCursor(QTextCursor::End);
+    view->document()->clearUndoRedoStacks();
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+
+    KivJpeg::decodeCount() = 0;
+    if (drop) {
+        const QPoint pos = KivTest::pointOnCharacter(view, 6);
+        QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent dropped(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+        delete data;
+    } else {
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->paste();
+    }
+    view->grab();
+
+    const int cap = KivPictureFiles::MaxPicturesPerDrop;
+    const QStringList names = KivTest::imageNames(view->document());
+    QCOMPARE(names.size(), cap);
+    for (int i = 0; i < cap; ++i)
+        QCOMPARE(names.at(i), files.at(i % distinct));
+    QCOMPARE(view->toPlainText(), QStringLiteral("look: ") + QString(cap, ObjectChar));
+    QCOMPARE(KivJpeg::decodeCount(), decodes);
+    // One step: one undo takes the whole drop back.
+    view->undo();
+    QCOMPARE(view->toPlainText(), QStringLiteral("look: "));
 }
 
 void tst_KivPictureFiles::copyOfOnePictureOffersIt_data()

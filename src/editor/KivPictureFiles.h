@@ -20,6 +20,12 @@ public:
     KivPictureFiles() = delete;
 
     /**
+     * The most pictures one drop or paste of a file list inserts: a list from
+     * anyone may name thousands, and each is a thumbnail to make and lay out.
+     */
+    static constexpr int MaxPicturesPerDrop = 100;
+
+    /**
      * The picture file of a character: a thumbnail's image name, or the image
      * name (QTextFormat::ImageName) a hosted control put into its format; empty
      * for every other character.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextCursor>
@@ -356,6 +357,46 @@ bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     cacheThumbnail(cursor->document(), name, thumbnail);
     insertThumbFormat(cursor, name, fullSize);
     return true;
+}
+
+int KivImageThumbHandler::insertImageThumbs(QTextCursor *cursor, const QStringList &paths, int maxPictures)
+{
+    struct Found
+    {
+        QString name;
+        QSize fullSize;
+    };
+    // A list may name one file ten thousand times: it is read once.
+    QHash<QString, Found> looked;
+    const double ratio = qMax(1.0, paintRatio(cursor->document()));
+    int inserted = 0;
+    bool editing = false;
+    for (const QString &path : paths) {
+        if (inserted >= maxPictures)
+            break;
+        auto known = looked.constFind(path);
+        if (known == looked.constEnd()) {
+            Found found;
+            QImage thumbnail;
+            QFile file;
+            found.name = insertablePicture(path, &file, &found.fullSize, &thumbnail, ratio);
+            if (!found.name.isEmpty())
+                cacheThumbnail(cursor->document(), found.name, thumbnail);
+            known = looked.insert(path, found);
+        }
+        if (known->name.isEmpty())
+            continue;
+        // Each insertion of its own would lay out the growing line again.
+        if (!editing) {
+            cursor->beginEditBlock();
+            editing = true;
+        }
+        insertThumbFormat(cursor, known->name, known->fullSize);
+        ++inserted;
+    }
+    if (editing)
+        cursor->endEditBlock();
+    return inserted;
 }
 
 void KivImageThumbHandler::insertPicture(QTextCursor *cursor, const QString &name, const QImage &picture)

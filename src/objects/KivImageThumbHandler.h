@@ -39,6 +39,14 @@ public:
     /** Inserts a thumbnail of the image file @p path at @p cursor; false, inserting nothing, when it is no readable image. */
     static bool insertImageThumb(QTextCursor *cursor, const QString &path);
     /**
+     * Inserts a thumbnail of each picture file that @p paths name at @p cursor,
+     * as insertImageThumb() does, but in one edit step (one layout, one undo),
+     * each distinct name opened and decoded once, and no more than
+     * @p maxPictures thumbnails; names after the one that reaches the cap are
+     * not looked at. Returns how many were inserted.
+     */
+    static int insertImageThumbs(QTextCursor *cursor, const QStringList &paths, int maxPictures);
+    /**
      * Whether @p path is a picture: a local regular file holding a raster
      * picture within the limits that decodes, which is what insertImageThumb()
      * inserts a thumbnail for. The one test for every use of a file as a
