@@ -250,6 +250,21 @@ void layoutSeeds(const QString &pngPath)
     }
 }
 
+// Entries of fuzz_filelist, one a line: "@0" the picture, "@1" to "@6" the
+// prepared files that are none; the second byte repeats the list.
+void fileListSeeds()
+{
+    write(QStringLiteral("filelist"), QStringLiteral("picture-dropped"), QByteArray("\x01\x00@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("picture-pasted"), QByteArray("\x00\x00@0\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("every-fixture"), QByteArray("\x01\x00@0\n@1\n@2\n@3\n@4\n@5\n@6"));
+    write(QStringLiteral("filelist"), QStringLiteral("one-picture-many-times"), QByteArray("\x01\xff@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("key-and-links-many-times"), QByteArray("\x00\x40@1\n@2\n@5"));
+    write(QStringLiteral("filelist"), QStringLiteral("special-and-remote"),
+          QByteArray("\x01\x00file:///proc/self/mem\nfile:///dev/zero\nfile://host/share/a.png\n"
+                     "file:////host/share/b.png\nsmb://host/c.png\nfile:///%5C%5Chost/d.png\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("read-only"), QByteArray("\x02\x00@0"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -270,6 +285,7 @@ int main(int argc, char **argv)
     htmlCleanSeeds();
     registrySeeds();
     layoutSeeds(png);
+    fileListSeeds();
     return 0;
 }
 
