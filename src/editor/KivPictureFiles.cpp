@@ -60,9 +60,14 @@ bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
     QFile source;
     if (!KivImageThumbHandler::openPicture(path, &source))
         return false;
+    // A picture compiled into the program (":/...") has no descriptor and no owner.
+    mode_t allowed = S_IRWXU | S_IRWXG | S_IRWXO;
     struct stat original;
-    if (::fstat(source.handle(), &original) != 0)
-        return false;
+    if (source.handle() >= 0) {
+        if (::fstat(source.handle(), &original) != 0)
+            return false;
+        allowed &= original.st_mode;
+    }
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     const QString target = QFileDialog::getSaveFileName(
         parent, QCoreApplication::translate("KivRichTextEditView", "Save picture as"),
@@ -77,7 +82,7 @@ bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
     // otherwise become a 0644 file that anyone on the machine may read.
     struct stat made;
     if (::fstat(copy.handle(), &made) != 0
-        || ::fchmod(copy.handle(), made.st_mode & original.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) {
+        || ::fchmod(copy.handle(), made.st_mode & allowed) != 0) {
         copy.cancelWriting();
         return false;
     }
