@@ -144,16 +144,22 @@ void tst_KivContextMenu::answerSaveDialog(QObject *owner, const QString &target,
 {
     auto *answer = new QTimer(owner);
     connect(answer, &QTimer::timeout, this, [answer, target, atDialog, suggested] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            answer->stop();
-            answer->deleteLater();
-            if (suggested)
-                *suggested = dialog->selectedFiles().value(0);
-            if (atDialog)
-                atDialog();
-            dialog->selectFile(target);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (suggested && suggested->isEmpty())
+            *suggested = dialog->selectedFiles().value(0);
+        // The dialog puts its suggested name back once its folder has been
+        // read, which may come after the first look: accepted only when it
+        // holds the target, at once, so nothing can change it in between.
+        dialog->selectFile(target);
+        if (dialog->selectedFiles().value(0) != target)
+            return;
+        answer->stop();
+        answer->deleteLater();
+        if (atDialog)
+            atDialog();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     answer->start(10);
 }
