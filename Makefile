@@ -9,7 +9,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # What building, testing and the demo need.
-PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev \
+PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev libpsl-dev publicsuffix \
             qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5 \
             qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 \
             xvfb xauth dbus at-spi2-core python3-pyatspi
