@@ -83,10 +83,12 @@ public:
 
     /**
      * New mime data for the picture file @p path, as a copy or a drag of it
-     * carries it: its image (read when first asked for, from a local regular
-     * raster file within the picture limits only) and its file URL. For a
-     * client's own widgets that show pictures, such as a card in the history.
-     * The caller owns the result.
+     * carries it: its image and its file URL, offered only when @p path is a
+     * picture insertImageThumb() would take (a local regular file that decodes
+     * as a raster picture within the limits), and told again on the opened
+     * file when they are read. For any other file the mime data holds nothing.
+     * For a client's own widgets that show pictures, such as a card in the
+     * history. The caller owns the result.
      */
     static QMimeData *createPictureMimeData(const QString &path);
 

@@ -17,6 +17,7 @@
 #include "MultiLang.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "editor/KivPictureFiles.h"
 #include "objects/KivLinkAddress.h"
@@ -70,8 +71,9 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
                          [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
     }
+    // Only a picture: the context names none where the file is something else.
     const QString picture = context.pictureFile();
-    if (!picture.isEmpty() && KivPictureFiles::isLocalFile(picture)) {
+    if (!picture.isEmpty()) {
         if (actions.testFlag(KivRichTextEditView::CopyPictureAction)) {
             auto *copyPicture = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy picture")), menu);
             QObject::connect(copyPicture, &QAction::triggered, view, [picture] {
@@ -235,7 +237,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
         && (KivQtCompat::eventPoint(e) - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
         const QString path = extras->dragPicture;
         extras->dragPicture.clear();
-        if (KivPictureFiles::isLocalFile(path)) {
+        if (KivImageThumbHandler::isInsertablePicture(path)) {
             auto *drag = new QDrag(this);
             drag->setMimeData(KivPictureFiles::mimeData(path));
             const QVariant thumbnail = textDocument->cachedResource(QTextDocument::ImageResource,
@@ -357,8 +359,12 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const KivLinkTextFormat link(format);
     const KivOleControlFormat control(format);
-    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(),
-                                        KivPictureFiles::pictureOf(format),
+    // A name in a format is anyone's (peer HTML, a card built from a file name):
+    // it is a picture file only when the file is one.
+    QString picture = KivPictureFiles::pictureOf(format);
+    if (!picture.isEmpty() && !KivImageThumbHandler::isInsertablePicture(picture))
+        picture.clear();
+    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(), picture,
                                         control.isValid() ? control.control() : nullptr);
 
     const QList<QAction *> own = contextMenu->actions();
