@@ -13,7 +13,6 @@
 #include <QTextDocumentFragment>
 #include <QVector>
 
-#include "editor/KivDocumentLayout.h"
 #include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
 #include "editor/KivDocumentHitTest.h"
@@ -101,8 +100,8 @@ void KivTextDocument::installObjectHandlers()
         imageThumbHandler = new KivImageThumbHandler(this);
     oleControlHandler = new KivOleControlHandler(this);
     oleControlHandler->setReleaseListener([this](KivOleControlInterface *control) { itemIndex.controlReleased(control); });
-    auto *layout = new KivDocumentLayout(this, oleControlsOnly);
-    setDocumentLayout(layout);
+    // Qt's own layout, made here; a client's setDocumentLayout() deletes it.
+    QAbstractTextDocumentLayout *layout = documentLayout();
     ownLayout = layout;
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {

@@ -1,5 +1,6 @@
 #include "KivOleControlHandler.h"
 
+#include <QAccessible>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +15,31 @@
 namespace {
 // Room left free on either side of a control's widget.
 constexpr qreal ControlMargin = 2.0;
+// The accessible name the handler last gave a widget: one the client set after
+// it differs from it, and is kept.
+const char DescribedNameProperty[] = "_kiv_described_name";
+}
+
+void KivOleControlHandler::nameByDescription(KivOleControlInterface *control)
+{
+    QWidget *widget = control ? control->widget() : nullptr;
+    if (!widget)
+        return;
+    const QString own = widget->accessibleName();
+    const QVariant given = widget->property(DescribedNameProperty);
+    if (!own.isEmpty() && own != given.toString())
+        return;
+    if (own.isEmpty()) {
+        // A button or a label is named by its text.
+        const QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        if (iface && !iface->text(QAccessible::Name).isEmpty())
+            return;
+    }
+    const QString described = control->describe();
+    if (described == own)
+        return;
+    widget->setProperty(DescribedNameProperty, described);
+    widget->setAccessibleName(described);
 }
 
 KivOleControlHandler::KivOleControlHandler(QTextDocument *document)
@@ -49,6 +75,9 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
     // Hidden, off the viewport, until its character is drawn.
     site->parkWidget(widget);
     control->setHost(host);
+    // Only for a reader that listens: the name costs an accessible interface.
+    if (QAccessible::isActive())
+        nameByDescription(control);
 
     const QTextCharFormat saved = cursor->charFormat();
     KivOleControlFormat format;
@@ -253,8 +282,14 @@ QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument
     Q_UNUSED(doc)
     Q_UNUSED(posInDocument)
     KivOleControlInterface *control = liveControl(format);
-    if (!control || !site)
+    if (!control || !site) {
+        // Qt places an object of width 0 that has a frame (every image HTML
+        // brings) as a float, and every later line then looks through the floats.
+        // The layout's smallest unit is invisible and keeps a plain image inline.
+        if (format.objectType() == QTextFormat::ImageObject)
+            return QSizeF(NoRoomWidth, 0);
         return QSizeF(0, 0);
+    }
     const QSizeF size = measure(control);
     measured.insert(control, size);
     return size;
@@ -288,6 +323,9 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         && holdsControl(*placed, control))
         return;
     placedAt.insert(control, posInDocument);
+    // What the control says may have changed since it was last shown.
+    if (QAccessible::isActive())
+        nameByDescription(control);
     site->placeWidget(widget, rect.adjusted(ControlMargin, 0, -ControlMargin, 0));
 }
 

@@ -55,6 +55,12 @@ class KivOleControlHandler : public KivTextObjectHandler
     Q_OBJECT
 
 public:
+    /**
+     * The width of an image without a control in browser mode: the layout's
+     * smallest unit, which draws nothing and takes no room.
+     */
+    static constexpr qreal NoRoomWidth = 1.0 / 64;
+
     explicit KivOleControlHandler(QTextDocument *document);
     ~KivOleControlHandler() override;
 
@@ -99,6 +105,13 @@ public:
     QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override;
+
+    /**
+     * Names the widget of @p control for screen readers by the control's
+     * describe() when it names itself nothing (a frame of labels); a name of its
+     * own, given by the client or its text, stays.
+     */
+    static void nameByDescription(KivOleControlInterface *control);
 
     /** The controls inserted so far and not released, in insertion order. Internal: only the tests call it. */
     const QList<KivOleControlInterface *> &controls() const { return controlList; }

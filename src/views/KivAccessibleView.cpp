@@ -18,7 +18,9 @@
 #include "KivRichTextEditView.h"
 #include "editor/KivTextDocument.h"
 #include "editor/KivDocumentItems.h"
+#include "objects/KivOleControlHandler.h"
 #include "views/KivLinkNavigator.h"
+#include "views/KivLinkTargetText.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ QString objectText(const KivDocumentItems::Item &item)
         return QCoreApplication::translate("KivRichTextEditView", "picture: %1").arg(QFileInfo(item.target).fileName());
     if (!item.control)
         return QString();
+    // Read now, so the widget's name follows what the control says too.
+    KivOleControlHandler::nameByDescription(item.control);
     QString text = item.control->describe();
     if (text.isEmpty() && item.control->widget())
         text = item.control->widget()->accessibleName();
@@ -129,7 +133,14 @@ public:
         switch (t) {
         case QAccessible::Name:
             return range.selectedText();
-        case QAccessible::Description:
+        case QAccessible::Description: {
+            // With link targets shown, a reader hears what the tooltip says,
+            // warnings included.
+            const auto *browser = qobject_cast<const KivRichTextBrowserView *>(view.data());
+            if (browser && browser->showLinkTargets())
+                return KivLinkTargetText::describe(target, range.selectedText());
+            return target;
+        }
         case QAccessible::Value:
             return target;
         default:

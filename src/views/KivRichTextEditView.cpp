@@ -17,9 +17,11 @@
 #include "MultiLang.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "editor/KivPasteForms.h"
 #include "editor/KivPictureFiles.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "views/KivViewPrivate.h"
 #include "views/KivContextMenuKeys.h"
@@ -28,9 +30,23 @@ namespace {
 
 constexpr int TooltipDelayMs = 500;
 
+// The client's own table first; a text it has no entry for (the key comes back
+// as it is) goes to Qt's translators.
 QString menuText(const char *key)
 {
-    return QString::fromUtf8(Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key));
+    const char *text = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key);
+    if (text != key)
+        return QString::fromUtf8(text);
+    return QCoreApplication::translate("KivRichTextEditView", key);
+}
+
+// A press or double click on a thumbnail answers the zoom tip: one still due
+// would pop up over whatever the click opens.
+void cancelZoomTip(QTimer &timer)
+{
+    timer.stop();
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 // The ready actions that apply to @p context, children of @p menu.
@@ -40,22 +56,23 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     QList<QAction *> items;
     const QString link = context.linkTarget();
     if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
-        auto *copyLink = new QAction(menuText("Copy link address"), menu);
+        auto *copyLink = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy link address")), menu);
         QObject::connect(copyLink, &QAction::triggered, view,
-                         [link] { QGuiApplication::clipboard()->setText(link); });
+                         [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
     }
+    // Only a picture: the context names none where the file is something else.
     const QString picture = context.pictureFile();
-    if (!picture.isEmpty() && KivPictureFiles::isLocalFile(picture)) {
+    if (!picture.isEmpty()) {
         if (actions.testFlag(KivRichTextEditView::CopyPictureAction)) {
-            auto *copyPicture = new QAction(menuText("Copy picture"), menu);
+            auto *copyPicture = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy picture")), menu);
             QObject::connect(copyPicture, &QAction::triggered, view, [picture] {
                 QGuiApplication::clipboard()->setMimeData(KivPictureFiles::mimeData(picture));
             });
             items << copyPicture;
         }
         if (actions.testFlag(KivRichTextEditView::SavePictureAsAction)) {
-            auto *save = new QAction(menuText("Save picture as\u2026"), menu);
+            auto *save = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Save picture as\u2026")), menu);
             QObject::connect(save, &QAction::triggered, view, [view, picture] { KivPictureFiles::saveAs(view, picture); });
             items << save;
         }
@@ -66,7 +83,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     }
     if (actions.testFlag(KivRichTextEditView::SelectAllAction)) {
         menu->addSeparator();
-        auto *selectAll = new QAction(menuText("Select all"), menu);
+        auto *selectAll = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Select all")), menu);
         selectAll->setEnabled(!view->document()->isEmpty());
         QObject::connect(selectAll, &QAction::triggered, view, &QTextEdit::selectAll);
         menu->addAction(selectAll);
@@ -150,6 +167,7 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid()) {
+            cancelZoomTip(tooltipTimer);
             // Pressed inside a selection, the text edit drags the selection.
             const QTextCursor cursor = textCursor();
             const bool inSelection = cursor.hasSelection() && position >= cursor.selectionStart()
@@ -181,7 +199,9 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
     const QTextFormat format = formatFromPosition(position);
     if (KivImageThumbFormat(format).isValid()) {
         // The double click opens the picture; selecting the object as a word
-        // would only get in the way.
+        // would only get in the way. The hook may open a viewer, which a zoom tip
+        // due later would cover.
+        cancelZoomTip(tooltipTimer);
         Q_EMIT imageThumbDoubleClicked(format, KivQtCompat::eventPoint(e));
         return;
     }
@@ -207,7 +227,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
         && (KivQtCompat::eventPoint(e) - d->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
         const QString path = d->dragPicture;
         d->dragPicture.clear();
-        if (KivPictureFiles::isLocalFile(path)) {
+        if (KivImageThumbHandler::isInsertablePicture(path)) {
             auto *drag = new QDrag(this);
             drag->setMimeData(KivPictureFiles::mimeData(path));
             const QVariant thumbnail = textDocument->cachedResource(QTextDocument::ImageResource,
@@ -303,9 +323,8 @@ void KivRichTextEditView::setupContextMenu()
     contextMenu = new CusShadowMenu(this);
     contextMenu->setWindowModality(Qt::WindowModal);
 
-    Utilities::MultiLang *lang = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage);
-    auto *copyAction = new QAction(QString::fromUtf8(lang->trans("Copy")), contextMenu);
-    auto *pasteAction = new QAction(QString::fromUtf8(lang->trans("Paste")), contextMenu);
+    auto *copyAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy")), contextMenu);
+    auto *pasteAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Paste")), contextMenu);
     contextMenu->addAction(copyAction);
     contextMenu->addAction(pasteAction);
 
@@ -330,8 +349,12 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const KivLinkTextFormat link(format);
     const KivOleControlFormat control(format);
-    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(),
-                                        KivPictureFiles::pictureOf(format),
+    // A name in a format is anyone's (peer HTML, a card built from a file name):
+    // it is a picture file only when the file is one.
+    QString picture = KivPictureFiles::pictureOf(format);
+    if (!picture.isEmpty() && !KivImageThumbHandler::isInsertablePicture(picture))
+        picture.clear();
+    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(), picture,
                                         control.isValid() ? control.control() : nullptr);
 
     const QList<QAction *> own = contextMenu->actions();
@@ -341,6 +364,11 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         tooltipTimer.stop();
         QToolTip::hideText();
     }
+    // Copy without a selection does nothing; the ready menu says so, as it does
+    // for a paste that would take nothing.
+    QAction *copy = own.value(0);
+    if (actions && copy)
+        copy->setEnabled(textCursor().hasSelection());
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()
@@ -361,6 +389,8 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         if (action->parent() == contextMenu)
             action->deleteLater();
     }
+    if (copy)
+        copy->setEnabled(true);
     if (paste)
         paste->setEnabled(true);
 }

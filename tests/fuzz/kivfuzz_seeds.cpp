@@ -15,6 +15,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestBytes.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -250,6 +251,56 @@ void layoutSeeds(const QString &pngPath)
     }
 }
 
+// Link text and targets: href, text and the words beside it, apart by U+001F;
+// and built cases, whose bytes choose hosts, spellings and the cut of the line.
+void linkTextSeeds()
+{
+    const QByteArray seeds[] = {
+        "https://evil.example/\x1f" "Log in at bank.com\x1f\x1f",
+        "https://\xe2\x80\xaemoc.elgoog@evil.example/\x1f" "click\x1f\x1f",
+        "https://p\xd0\xb0ypal.com@p\xd0\xb0ypal.com/login\x1f" "click here\x1f\x1f",
+        "https://\xd1\x95\xd1\x81\xd0\xbe\xd1\x80\xd0\xb5.org/\x1f\xd1\x95\xd1\x81\xd0\xbe\xd1\x80\xd0\xb5.org\x1f\x1f",
+        "https://evil.example/1\x1f" "bank.\x1f" "see \x1f" "com now",
+        "https://evil.example/\x1f" "bank\xef\xbc\x8e" "com\x1f\x1f",
+        "https://evil.example/\x1f" "10.0.0.1:8080/admin\x1f\x1f",
+        "https://evil.example/\x1f" "README.md\x1f\x1f",
+        "mailto:a@example.com?subject=x%3Battach%3D%2Fetc%2Fpasswd&to=c%40d.example%26attach%3D\x1f" "mail\x1f\x1f",
+        "mailto:boss@example.com%253Fattach=/etc/shadow\x1f" "boss\x1f\x1f",
+        "https://bank.com\xe2\x88\x95login.evil.example/\x1f" "bank.com\x1f\x1f",
+    };
+    int n = 0;
+    for (const QByteArray &seed : seeds)
+        write(QStringLiteral("linktext"), QStringLiteral("free-%1").arg(n++), withByte(0x00, seed));
+    for (int built = 0; built < 8; ++built) {
+        QByteArray bytes;
+        for (int i = 0; i < 48; ++i)
+            bytes += char((built * 37 + i * 11) & 0xff);
+        write(QStringLiteral("linktext"), QStringLiteral("built-%1").arg(built), withByte(0x01, bytes));
+    }
+}
+
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+QByteArray raw(const char (&bytes)[N])
+{
+    return QByteArray(bytes, int(N - 1));
+}
+
+// Entries of fuzz_filelist, one a line: "@0" the picture, "@1" to "@6" the
+// prepared files that are none; the second byte repeats the list.
+void fileListSeeds()
+{
+    write(QStringLiteral("filelist"), QStringLiteral("picture-dropped"), raw("\x01\x00@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("picture-pasted"), raw("\x00\x00@0\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("every-fixture"), raw("\x01\x00@0\n@1\n@2\n@3\n@4\n@5\n@6"));
+    write(QStringLiteral("filelist"), QStringLiteral("one-picture-many-times"), raw("\x01\xff@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("key-and-links-many-times"), raw("\x00\x40@1\n@2\n@5"));
+    write(QStringLiteral("filelist"), QStringLiteral("special-and-remote"),
+          raw("\x01\x00" "file:///proc/self/mem\nfile:///dev/zero\nfile://host/share/a.png\n"
+              "file:////host/share/b.png\nsmb://host/c.png\nfile:///%5C%5Chost/d.png\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("read-only"), raw("\x02\x00@0"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -270,6 +321,8 @@ int main(int argc, char **argv)
     htmlCleanSeeds();
     registrySeeds();
     layoutSeeds(png);
+    linkTextSeeds();
+    fileListSeeds();
     return 0;
 }
 
