@@ -10,7 +10,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"

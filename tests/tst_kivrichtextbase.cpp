@@ -12,7 +12,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 namespace {
 

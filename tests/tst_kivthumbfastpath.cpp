@@ -17,7 +17,7 @@
 
 #include "KivJpegDecodeCounter.h"
 #include "KivRichTextBase.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 

@@ -28,9 +28,9 @@
 #include "KivTestControl.h"
 #include "KivTestControls.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
-#include "views/KivAccessibleView.h"
+#include "accessibility/KivAccessibleView.h"
 
 using namespace KivTest;
 

@@ -17,7 +17,7 @@
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivResourceCacheInterface.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
-#include "views/KivAccessibleView.h"
-#include "editor/KivDocumentItems.h"
+#include "accessibility/KivAccessibleView.h"
+#include "document/KivDocumentItems.h"
 #include "views/KivViewPrivate.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "editor/KivDocumentItems.h"
+#include "document/KivDocumentItems.h"
 
 class KivOleControlHandler;
 class KivOleControlInterface;

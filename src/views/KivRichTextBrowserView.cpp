@@ -9,13 +9,13 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "editor/KivTextDocument.h"
-#include "editor/KivPlainToolTip.h"
-#include "objects/KivLinkAddress.h"
+#include "document/KivTextDocument.h"
+#include "views/KivPlainToolTip.h"
+#include "trust/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "registry/KivUrlHelperAccess.h"
 #include "views/KivLinkNavigator.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 #include "views/KivViewPrivate.h"
 
 namespace {

@@ -12,7 +12,8 @@
 
 #include "KivRichTextBase.h"
 #include "KivRichTextBrowserView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
+#include "accessibility/KivAccessibleView.h"
 #include "views/KivContextMenuKeys.h"
 #include "views/KivLinkNavigator.h"
 
@@ -77,6 +78,21 @@ void KivViewPrivate::keepInteractionFlags()
 
 void KivViewPrivate::enableLinkNavigation(KivRichTextBrowserView *browser)
 {
+    // A screen reader learns of the focused link from here.
+    static const bool told = [] {
+        KivAccessibleView::LinkFocus focus;
+        focus.focusedLink = [](const QWidget *view) {
+            const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+            return navigator ? navigator->focusedLinkPosition() : -1;
+        };
+        focus.focusLinkAt = [](QWidget *view, int position) {
+            KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+            return navigator && navigator->focusLinkAt(position);
+        };
+        KivAccessibleView::setLinkFocus(focus);
+        return true;
+    }();
+    Q_UNUSED(told)
     linkNavigator = std::make_unique<KivLinkNavigator>(browser, textDocument->controlHandler());
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivLinkTextFormat.h"
 
 namespace {

@@ -15,22 +15,22 @@
 #include <algorithm>
 #include <vector>
 
-#include "editor/KivDocumentHitTest.h"
-#include "editor/KivHtmlNesting.h"
-#include "editor/KivLineBreaks.h"
-#include "editor/KivPasteForms.h"
-#include "editor/KivPictureFiles.h"
-#include "editor/KivPlainToolTip.h"
-#include "editor/KivSelectionMimeData.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivDocumentHitTest.h"
+#include "trust/KivHtmlNesting.h"
+#include "trust/KivLineBreaks.h"
+#include "clipboard/KivPasteForms.h"
+#include "clipboard/KivPictureFiles.h"
+#include "views/KivPlainToolTip.h"
+#include "clipboard/KivSelectionMimeData.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 #include "KivOleControlInterface.h"
-#include "views/KivAccessibleView.h"
+#include "accessibility/KivAccessibleView.h"
 #include "views/KivViewPrivate.h"
 
 namespace {

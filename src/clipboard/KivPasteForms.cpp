@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "KivRichTextBase.h"
-#include "editor/KivPictureFiles.h"
+#include "clipboard/KivPictureFiles.h"
 
 namespace {
 

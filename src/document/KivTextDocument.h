@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "KivOleHostInterface.h"
-#include "editor/KivDocumentItems.h"
-#include "editor/KivDocumentResources.h"
+#include "document/KivDocumentItems.h"
+#include "document/KivDocumentResources.h"
 #include "objects/KivResourceCacheInterface.h"
 
 class KivDocumentHitTest;

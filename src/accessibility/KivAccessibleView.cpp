@@ -16,13 +16,23 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
-#include "editor/KivDocumentItems.h"
+#include "document/KivTextDocument.h"
+#include "document/KivDocumentItems.h"
 #include "objects/KivOleControlHandler.h"
-#include "views/KivLinkNavigator.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 
 namespace {
+
+KivAccessibleView::LinkFocus &linkFocus()
+{
+    static KivAccessibleView::LinkFocus focus;
+    return focus;
+}
+
+int focusedLinkOf(const QWidget *view)
+{
+    return view && linkFocus().focusedLink ? linkFocus().focusedLink(view) : -1;
+}
 
 bool isSpace(QChar c)
 {
@@ -167,8 +177,7 @@ public:
         QAccessible::State state;
         state.focusable = true;
         state.linked = true;
-        const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
-        state.focused = view && view->hasFocus() && navigator && navigator->focusedLinkPosition() == position();
+        state.focused = view && view->hasFocus() && focusedLinkOf(view) == position();
         state.invisible = view && !view->isVisible();
         return state;
     }
@@ -188,8 +197,8 @@ public:
             Q_EMIT browser->linkClicked(target);
         } else if (actionName == setFocusAction()) {
             browser->setFocus(Qt::OtherFocusReason);
-            if (KivLinkNavigator *navigator = KivLinkNavigator::of(browser))
-                navigator->focusLinkAt(position());
+            if (linkFocus().focusLinkAt)
+                linkFocus().focusLinkAt(browser, position());
         }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -404,6 +413,11 @@ void KivAccessibleView::install()
     previousHandler = QAccessible::installUpdateHandler(&updateHandler);
 }
 
+void KivAccessibleView::setLinkFocus(const LinkFocus &focus)
+{
+    linkFocus() = focus;
+}
+
 QAccessibleInterface *KivAccessibleView::linkAt(QWidget *view, int position)
 {
     auto *iface = dynamic_cast<KivAccessibleView *>(QAccessible::queryAccessibleInterface(view));
@@ -528,9 +542,9 @@ int KivAccessibleView::indexOfChild(const QAccessibleInterface *child) const
 
 QAccessibleInterface *KivAccessibleView::focusChild() const
 {
-    const KivLinkNavigator *navigator = KivLinkNavigator::of(widget());
-    if (navigator && navigator->focusedLinkPosition() >= 0 && widget()->hasFocus())
-        return linkAt(widget(), navigator->focusedLinkPosition());
+    const int focused = focusedLinkOf(widget());
+    if (focused >= 0 && widget()->hasFocus())
+        return linkAt(widget(), focused);
     return QAccessibleWidget::focusChild();
 }
 

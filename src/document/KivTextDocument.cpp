@@ -13,16 +13,16 @@
 #include <QTextDocumentFragment>
 #include <QVector>
 
-#include "editor/KivOleHostGuard.h"
+#include "document/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
-#include "editor/KivDocumentHitTest.h"
-#include "editor/KivLayoutBounds.h"
+#include "document/KivDocumentHitTest.h"
+#include "document/KivLayoutBounds.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
-#include "objects/KivLinkAddress.h"
+#include "trust/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 #include "StyleStrings.h"
 

@@ -40,6 +40,18 @@ public:
      */
     static void install();
 
+    /**
+     * The keyboard focus among a view's links, which the views keep: the focused
+     * link's first position (-1 for none), and a way to focus the link at a
+     * position. Set once by the views; the text reads without it.
+     */
+    struct LinkFocus
+    {
+        int (*focusedLink)(const QWidget *view) = nullptr;
+        bool (*focusLinkAt)(QWidget *view, int position) = nullptr;
+    };
+    static void setLinkFocus(const LinkFocus &focus);
+
     /** The link child that covers document position @p position of @p view, or nullptr. */
     static QAccessibleInterface *linkAt(QWidget *view, int position);
 
