@@ -572,22 +572,27 @@ void KivAccessibleView::readFrom(int position) const
         for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc))
             add(item);
     }
-    // The text is cut where the first expansion placed again, or the position, stands.
-    const int shift = r.shifts.size() > keep ? r.shifts.at(keep) : 0;
-    r.text.truncate(position + shift);
-    r.starts.resize(keep);
+    // The shift before the kept expansions' end is theirs alone.
     r.shifts.resize(keep + 1);
     if (keep == 0)
         r.shifts[0] = 0;
+    placeFrom(keep, position);
+}
+
+void KivAccessibleView::placeFrom(int first, int position) const
+{
+    Reading &r = cache;
+    // The text is cut where the position stands now: everything before it reads as before.
+    r.text.truncate(position + r.shifts.at(first));
     const int count = r.expansions.size();
     r.starts.resize(count);
     r.shifts.resize(count + 1);
-    for (int i = keep; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         r.starts[i] = r.expansions.at(i).position + r.shifts.at(i);
         r.shifts[i + 1] = r.shifts.at(i) + r.expansions.at(i).text.size() - 1;
     }
     int at = position;
-    for (int i = keep; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         const Expansion &e = r.expansions.at(i);
         if (e.position >= r.raw.size())
             break;
@@ -630,23 +635,7 @@ bool KivAccessibleView::controlTextsChanged() const
     if (first < 0)
         return false;
     // From the first changed text on.
-    const int position = r.expansions.at(first).position;
-    r.text.truncate(position + r.shifts.at(first));
-    for (int i = first; i < r.expansions.size(); ++i) {
-        r.starts[i] = r.expansions.at(i).position + r.shifts.at(i);
-        r.shifts[i + 1] = r.shifts.at(i) + r.expansions.at(i).text.size() - 1;
-    }
-    int at = position;
-    for (int i = first; i < r.expansions.size(); ++i) {
-        const Expansion &e = r.expansions.at(i);
-        if (e.position >= r.raw.size())
-            break;
-        r.text += QStringView(r.raw).mid(at, e.position - at);
-        r.text += e.text;
-        at = e.position + 1;
-    }
-    if (at < r.raw.size())
-        r.text += QStringView(r.raw).mid(at);
+    placeFrom(first, r.expansions.at(first).position);
     return true;
 }
 

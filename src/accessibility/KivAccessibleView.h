@@ -139,6 +139,8 @@ private:
     QTextDocument *document() const;
     const Reading &reading() const;
     void readFrom(int position) const;
+    /** Places expansions @p first on again and the text from @p position, where expansion @p first or the end stands. */
+    void placeFrom(int first, int position) const;
     bool controlTextsChanged() const;
     const QList<KivAccessibleLink *> &links() const;
 
