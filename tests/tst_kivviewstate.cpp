@@ -125,6 +125,7 @@ private Q_SLOTS:
     void deletedWidgetCountsAsReleased();
     void danglingAppendIsClosed();
     void insertRemoveCyclesKeepFormatsBounded();
+    void controlTextFollowsInALongHistory();
     void textAtOffsetAsQtFindsIt_data();
     void textAtOffsetAsQtFindsIt();
     void itemIndexAndReadingFollowEdits_data();
@@ -483,6 +484,36 @@ void tst_KivViewState::insertRemoveCyclesKeepFormatsBounded()
             formatsAfterFirst = doc->allFormats().size();
     }
     QCOMPARE(doc->allFormats().size(), formatsAfterFirst);
+}
+
+void tst_KivViewState::controlTextFollowsInALongHistory()
+{
+    KivRichTextBrowserView *view = makeHistory();
+    QVERIFY(view);
+    // More controls than are asked at every question.
+    std::vector<std::unique_ptr<ButtonControl>> polls;
+    QTextCursor cursor(view->document());
+    for (int i = 0; i < 100; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("vote "));
+        polls.push_back(std::make_unique<ButtonControl>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
+        view->appendOleControl(&cursor, polls.back().get());
+    }
+    view->setVerticalScrollInBottom();
+    QTRY_VERIFY(polls.back()->button->isVisible());
+    QVERIFY(!polls.front()->button->isVisible());
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
+    QVERIFY(text->text(0, -1).contains(QLatin1String("poll 99 open")));
+
+    // On screen: at the next question.
+    polls.back()->description = QStringLiteral("poll 99 closed");
+    QVERIFY(text->text(0, -1).contains(QLatin1String("poll 99 closed")));
+    // Far away: once the event loop came round.
+    polls.front()->description = QStringLiteral("poll 0 closed");
+    QTRY_VERIFY(text->text(0, -1).contains(QLatin1String("poll 0 closed")));
+    KivAccessibleView fresh(view);
+    QCOMPARE(text->text(0, -1), fresh.text(0, -1));
 }
 
 void tst_KivViewState::textAtOffsetAsQtFindsIt_data()

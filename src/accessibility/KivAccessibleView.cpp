@@ -611,16 +611,14 @@ bool KivAccessibleView::controlTextsChanged() const
     // Every control at every question in a short history; in a long one every
     // control once a pass of the event loop, those on screen at every question.
     constexpr int AskedAlways = 64;
-    int controls = 0;
-    for (const Expansion &e : qAsConst(r.expansions))
-        controls += e.control ? 1 : 0;
-    const bool all = !r.controlsAsked || controls <= AskedAlways;
+    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    const KivOleControlHandler *handler = ours ? ours->controlHandler() : nullptr;
+    const bool all = !r.controlsAsked || !handler || handler->controls().size() <= AskedAlways
+        || !linkFocus().shownControlWidgets;
     r.controlsAsked = true;
     int first = -1;
-    for (int i = 0; i < r.expansions.size(); ++i) {
+    const auto ask = [&](int i) {
         Expansion &e = r.expansions[i];
-        if (!e.control || (!all && !(e.control->widget() && e.control->widget()->isVisible())))
-            continue;
         KivDocumentItems::Item item;
         item.kind = KivDocumentItems::Item::Control;
         item.position = e.position;
@@ -628,8 +626,24 @@ bool KivAccessibleView::controlTextsChanged() const
         const QString now = expansionText(doc, item);
         if (now != e.text) {
             e.text = now;
-            if (first < 0)
+            if (first < 0 || i < first)
                 first = i;
+        }
+    };
+    if (all) {
+        for (int i = 0; i < r.expansions.size(); ++i) {
+            if (r.expansions.at(i).control)
+                ask(i);
+        }
+    } else {
+        // Found by where their characters are: no walk through the history.
+        for (QWidget *widget : linkFocus().shownControlWidgets(widget())) {
+            KivOleControlInterface *control = handler->controlOf(widget);
+            const int position = control ? handler->positionOf(control) : -1;
+            const auto at = std::lower_bound(r.expansions.cbegin(), r.expansions.cend(), position,
+                                             [](const Expansion &e, int p) { return e.position < p; });
+            if (position >= 0 && at != r.expansions.cend() && at->position == position && at->control == control)
+                ask(int(at - r.expansions.cbegin()));
         }
     }
     if (first < 0)

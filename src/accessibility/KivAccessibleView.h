@@ -49,6 +49,8 @@ public:
     {
         int (*focusedLink)(const QWidget *view) = nullptr;
         bool (*focusLinkAt)(QWidget *view, int position) = nullptr;
+        /** The widgets of hosted controls shown now, a few at most. */
+        QVector<QWidget *> (*shownControlWidgets)(const QWidget *view) = nullptr;
     };
     static void setLinkFocus(const LinkFocus &focus);
 

@@ -65,6 +65,7 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
     if (!entry.widget) {
         entry.widget = widget;
         entry.id = freeIds.isEmpty() ? ++nextId : freeIds.takeLast();
+        byWidget.insert(widget, control);
         // A widget deleted under us (WA_DeleteOnClose, a client's delete) is a
         // released control: nothing may reach it again.
         connect(widget, &QObject::destroyed, this,
@@ -127,10 +128,8 @@ QWidget *KivOleControlHandler::widgetOf(KivOleControlInterface *control) const
 KivOleControlInterface *KivOleControlHandler::controlOf(const QWidget *widget) const
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            if (it->widget == w)
-                return it.key();
-        }
+        if (KivOleControlInterface *control = byWidget.value(w))
+            return control;
     }
     return nullptr;
 }
@@ -149,6 +148,12 @@ void KivOleControlHandler::detach(KivOleControlInterface *control)
 void KivOleControlHandler::release(KivOleControlInterface *control, bool reuseId)
 {
     const Entry entry = entries.take(control);
+    for (auto it = byWidget.begin(); it != byWidget.end();) {
+        if (it.value() == control)
+            it = byWidget.erase(it);
+        else
+            ++it;
+    }
     // The control object stays the client's: only its widget was ever ours.
     if (entry.widget) {
         disconnect(entry.widget, &QObject::destroyed, this, nullptr);

@@ -140,6 +140,7 @@ private:
     QList<KivOleControlInterface *> controlList;
     // Every control not released: its widget and the id its characters carry.
     QHash<KivOleControlInterface *, Entry> entries;
+    QHash<const QObject *, KivOleControlInterface *> byWidget;
     // Document position each control's widget was last placed for.
     QHash<KivOleControlInterface *, int> placedAt;
     // The size the layout was last given for each control.

@@ -223,9 +223,11 @@ bool insertPictureFiles(QTextCursor *cursor, const QList<QUrl> &urls)
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     // The accessible interface is chosen while QTextEdit is constructed.
     : QTextEdit((KivAccessibleView::install(), parent))
-    // The private object first: it makes the document.
-    , textDocument((new KivViewPrivate(this, oleControlsOnly))->document())
+    , textDocument(nullptr)
 {
+    // The private object first: it makes the document. Until it is set, of()
+    // finds no private object for this view.
+    textDocument = (new KivViewPrivate(this, oleControlsOnly))->document();
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_MouseTracking, true);

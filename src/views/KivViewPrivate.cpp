@@ -39,6 +39,25 @@ KivViewPrivate::KivViewPrivate(KivRichTextBase *view, bool oleControlsOnly)
     textDocument->setPixelRatioSource([view] { return view->viewport()->devicePixelRatioF(); });
     view->installEventFilter(this);
     watchViewport();
+    // A screen reader learns of the focused link and the shown controls from here.
+    static const bool told = [] {
+        KivAccessibleView::LinkFocus focus;
+        focus.focusedLink = [](const QWidget *view) {
+            const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+            return navigator ? navigator->focusedLinkPosition() : -1;
+        };
+        focus.focusLinkAt = [](QWidget *view, int position) {
+            KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+            return navigator && navigator->focusLinkAt(position);
+        };
+        focus.shownControlWidgets = [](const QWidget *view) {
+            const KivViewPrivate *d = KivViewPrivate::of(view);
+            return d ? d->shownControlWidgets() : QVector<QWidget *>();
+        };
+        KivAccessibleView::setLinkFocus(focus);
+        return true;
+    }();
+    Q_UNUSED(told)
 }
 
 KivViewPrivate::~KivViewPrivate()
@@ -52,6 +71,16 @@ KivViewPrivate *KivViewPrivate::of(const QWidget *view)
     const auto *base = qobject_cast<const KivRichTextBase *>(view);
     KivTextDocument *document = base ? DocumentAccess::of(base) : nullptr;
     return document ? static_cast<KivViewPrivate *>(document->parent()) : nullptr;
+}
+
+QVector<QWidget *> KivViewPrivate::shownControlWidgets() const
+{
+    QVector<QWidget *> shown;
+    for (QWidget *widget : live) {
+        if (widget->isVisible())
+            shown.append(widget);
+    }
+    return shown;
 }
 
 void KivViewPrivate::disableLinkNavigation()
@@ -78,21 +107,6 @@ void KivViewPrivate::keepInteractionFlags()
 
 void KivViewPrivate::enableLinkNavigation(KivRichTextBrowserView *browser)
 {
-    // A screen reader learns of the focused link from here.
-    static const bool told = [] {
-        KivAccessibleView::LinkFocus focus;
-        focus.focusedLink = [](const QWidget *view) {
-            const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
-            return navigator ? navigator->focusedLinkPosition() : -1;
-        };
-        focus.focusLinkAt = [](QWidget *view, int position) {
-            KivLinkNavigator *navigator = KivLinkNavigator::of(view);
-            return navigator && navigator->focusLinkAt(position);
-        };
-        KivAccessibleView::setLinkFocus(focus);
-        return true;
-    }();
-    Q_UNUSED(told)
     linkNavigator = std::make_unique<KivLinkNavigator>(browser, textDocument->controlHandler());
 }
 

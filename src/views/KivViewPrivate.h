@@ -80,6 +80,8 @@ public:
     void disableLinkNavigation();
     /** The view is being destroyed: no event of it or of its children is looked at any more. */
     void detachFromView();
+    /** The widgets of hosted controls shown now. */
+    QVector<QWidget *> shownControlWidgets() const;
     /** The keyboard access to links; nullptr for a view without it. */
     KivLinkNavigator *navigator() const { return linkNavigator.get(); }
 
