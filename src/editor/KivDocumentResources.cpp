@@ -65,10 +65,12 @@ bool KivDocumentResources::makeRoom(const QUrl &url, qint64 bytes)
     const qint64 replaced = bytesOf(m_kept.value(url));
     if (m_keptBytes - replaced + bytes <= m_budget)
         return true;
-    if (!m_heldNames)
+    // Asked only here, when the budget is reached, and once per change of the
+    // document at most (what is kept meanwhile is held anyway): the answer
+    // walks the whole document, which no single edit should cost.
+    if (!m_heldNames || m_scanned || bytes > m_budget)
         return false;
-    // Asked only here, when the budget is reached: the answer walks the whole
-    // document, which no single edit should cost.
+    m_scanned = true;
     const QSet<QString> held = m_heldNames();
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         const bool needed = m_fresh.contains(it.key())
@@ -104,6 +106,7 @@ void KivDocumentResources::clear()
     m_kept.clear();
     m_texts.clear();
     m_fresh.clear();
+    m_scanned = false;
     m_keptBytes = 0;
 }
 

@@ -62,7 +62,11 @@ public:
      * held whatever the document names: HTML being imported loads what it
      * names before any of it is in the document.
      */
-    void documentChanged() { m_fresh.clear(); }
+    void documentChanged()
+    {
+        m_fresh.clear();
+        m_scanned = false;
+    }
 
     /**
      * Loads the resource of @p type named @p url: the local file @p localFile
@@ -85,6 +89,8 @@ private:
     QSet<QUrl> m_texts;
     QSet<QUrl> m_fresh;
     HeldNames m_heldNames;
+    // Whether what is held was asked since the document last changed.
+    bool m_scanned = false;
     qint64 m_keptBytes = 0;
     qint64 m_budget = DefaultBudget;
 };
