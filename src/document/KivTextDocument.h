@@ -148,6 +148,7 @@ private Q_SLOTS:
 
 private:
     void installObjectHandlers();
+    QSet<QString> heldResourceNames() const;
     void boundLayoutLengths(int from, int removed, int added);
 
     const bool oleControlsOnly;
