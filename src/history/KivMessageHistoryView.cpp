@@ -73,7 +73,7 @@ int KivMessageHistoryViewPrivate::margin() const
 {
     // Text enough above and below the viewport for a page move or a wheel
     // turn without building, and few enough messages to stay cheap.
-    return qMax(viewportHeight(), 400);
+    return qMax(viewportHeight() / 2, 300);
 }
 
 int KivMessageHistoryViewPrivate::scrollValue() const
