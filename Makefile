@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 
 # What building, testing and the demo need; Qt SQL's headers come with the Qt dev
 # packages, its SQLite driver (the demo's --db history) in the sql*-sqlite ones.
-PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev \
+PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev libpsl-dev publicsuffix \
             qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5 \
             qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 \
             libqt5sql5-sqlite libqt6sql6-sqlite \

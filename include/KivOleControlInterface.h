@@ -52,9 +52,11 @@ public:
 
     /**
      * A short plain-text description of the control's current state, such as
-     * "report.pdf, 2.4 MB, 40 % received". The library never calls it: clients use
-     * it where the text of a message is needed without its widgets (the plain-text
-     * export of a history, notifications, accessibility). The default is empty.
+     * "report.pdf, 2.4 MB, 40 % received", for where the text of a message is
+     * needed without its widgets (the plain-text export of a history,
+     * notifications). Screen readers read it in the view's text, and as the
+     * widget's name when the widget names itself nothing (no accessible name, no
+     * text of its own). The default is empty.
      */
     virtual QString describe() const { return QString(); }
 

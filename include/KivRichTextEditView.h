@@ -59,8 +59,9 @@ public:
 
     /**
      * Adds the ready @p actions to the context menu, each where it applies, after
-     * Copy and Paste. With any of them on, Paste is also disabled where nothing
-     * could be pasted (a read-only view, nothing on the clipboard the view takes).
+     * Copy and Paste. With any of them on, Copy is also disabled when nothing is
+     * selected, and Paste where nothing could be pasted (a read-only view,
+     * nothing on the clipboard the view takes).
      * None by default: the menu is Copy and Paste, both always enabled.
      */
     void setContextMenuActions(ContextMenuActions actions);

@@ -1,7 +1,10 @@
 #ifndef KIVTESTCONTROLS_H
 #define KIVTESTCONTROLS_H
 
+#include <QFrame>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSizeF>
 #include <QString>
@@ -36,6 +39,36 @@ public:
     QString describe() const override { return description; }
 
     QPointer<QPushButton> button;
+    QString description;
+};
+
+// A hosted card: a frame of labels, which names itself nothing.
+class FrameControl : public KivOleControlInterface
+{
+public:
+    explicit FrameControl(const QString &description)
+        : frame(new QFrame)
+        , description(description)
+    {
+        auto *layout = new QVBoxLayout(frame);
+        layout->addWidget(new QLabel(QStringLiteral("Lunch?")));
+        layout->addWidget(new QLabel(QStringLiteral("3 votes")));
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->resize(120, 60);
+    }
+    ~FrameControl() override
+    {
+        if (frame && !frame->parent())
+            delete frame.data();
+    }
+    QWidget *widget() override { return frame; }
+    QSizeF controlSize(qreal, qreal) override { return QSizeF(frame->size()); }
+    void initFormat(QTextCharFormat &) override {}
+    void setSelected(bool) override {}
+    void setHost(KivOleHostInterface *) override {}
+    QString describe() const override { return description; }
+
+    QPointer<QFrame> frame;
     QString description;
 };
 

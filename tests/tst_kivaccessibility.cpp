@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -70,6 +72,10 @@ private Q_SLOTS:
     void accessibleNames_data();
     void accessibleNames();
     void appendedMessageIsAnnouncedAsInsertion();
+    void linkDescriptionWarnsAsTheTooltip_data();
+    void linkDescriptionWarnsAsTheTooltip();
+    void hostedWidgetNamedByItsControl_data();
+    void hostedWidgetNamedByItsControl();
 
 private:
     QAccessibleInterface *historyInterface() const;
@@ -334,6 +340,124 @@ void tst_KivAccessibility::appendedMessageIsAnnouncedAsInsertion()
     QVERIFY(otherSeen);
     view->clear();
     delete poll;
+}
+
+void tst_KivAccessibility::linkDescriptionWarnsAsTheTooltip_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("targetsShown");
+    // A piece of the warning, empty when there is none.
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("text of another host, targets shown")
+        << QStringLiteral("https://evil.example.net/") << QStringLiteral("bank.example.com") << true
+        << QStringLiteral("address at bank.example.com, but the link goes to evil.example.net");
+    QTest::newRow("text of the same host, targets shown")
+        << QStringLiteral("https://bank.example.com/login") << QStringLiteral("bank.example.com") << true << QString();
+    QTest::newRow("a hidden character in the text, targets shown")
+        << QStringLiteral("https://example.org/report.exe") << QStringLiteral("report\u202Efdp.exe") << true
+        << QStringLiteral("report%E2%80%AEfdp.exe");
+    QTest::newRow("text of another host, targets not shown")
+        << QStringLiteral("https://evil.example.net/") << QStringLiteral("bank.example.com") << false << QString();
+}
+
+void tst_KivAccessibility::linkDescriptionWarnsAsTheTooltip()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, text);
+    QFETCH(bool, targetsShown);
+    QFETCH(QString, warning);
+
+    view->clear();
+    view->setShowLinkTargets(targetsShown);
+    QTextCursor cursor(view->document());
+    cursor.insertText(QStringLiteral("Pay at "));
+    QString linkHref = href;
+    QString linkText = text;
+    view->insertHyperLink(&cursor, linkHref, linkText);
+    QAccessibleInterface *iface = historyInterface();
+    QAccessibleInterface *link = iface->child(iface->childCount() - 1);
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    const QString description = link->text(QAccessible::Description);
+    QCOMPARE(link->text(QAccessible::Value), href);
+    if (!targetsShown) {
+        QCOMPARE(description, href);
+        return;
+    }
+    if (!warning.isEmpty())
+        QVERIFY2(description.contains(warning), qPrintable(description));
+    else
+        QCOMPARE(description, href);
+
+    // Word for word what the tooltip over the link says.
+    QTextCursor at(view->document());
+    at.setPosition(9);
+    const QPoint onLink = view->cursorRect(at).center();
+    QHelpEvent help(QEvent::ToolTip, onLink, view->viewport()->mapToGlobal(onLink));
+    QApplication::sendEvent(view->viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    const QString tip = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+    QToolTip::hideText();
+    QCOMPARE(description.simplified(), tip.simplified());
+}
+
+void tst_KivAccessibility::hostedWidgetNamedByItsControl_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a frame of labels is named by describe()")
+        << QStringLiteral("frame") << QString() << QStringLiteral("Poll: Lunch? 3 votes");
+    QTest::newRow("a frame with a name of its own keeps it")
+        << QStringLiteral("frame") << QStringLiteral("Lunch poll") << QStringLiteral("Lunch poll");
+    QTest::newRow("a button keeps its text") << QStringLiteral("button") << QString() << QStringLiteral("Vote");
+}
+
+void tst_KivAccessibility::hostedWidgetNamedByItsControl()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, ownName);
+    QFETCH(QString, expected);
+
+    const QString description = QStringLiteral("Poll: Lunch? 3 votes");
+    std::unique_ptr<KivTest::FrameControl> frame;
+    std::unique_ptr<ButtonControl> button;
+    KivOleControlInterface *hosted = nullptr;
+    if (kind == QLatin1String("frame")) {
+        frame.reset(new KivTest::FrameControl(description));
+        hosted = frame.get();
+    } else {
+        button.reset(describedControl(description));
+        hosted = button.get();
+    }
+    if (!ownName.isEmpty())
+        hosted->widget()->setAccessibleName(ownName);
+    // As when a screen reader listens.
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    const auto inactive = qScopeGuard([platform] { platform->setActive(false); });
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    view->insertOleControl(&cursor, hosted);
+    QAccessibleInterface *widget = QAccessible::queryAccessibleInterface(hosted->widget());
+    QVERIFY(widget);
+    QCOMPARE(widget->text(QAccessible::Name), expected);
+
+    // A name from describe() follows what the control says when it is read again.
+    if (frame)
+        frame->description = QStringLiteral("Poll: Lunch? 4 votes");
+    historyInterface()->textInterface()->text(0, -1);
+    const QString now = frame && ownName.isEmpty() ? frame->description : expected;
+    QCOMPARE(widget->text(QAccessible::Name), now);
+    // The client names it later: its name wins from then on.
+    hosted->widget()->setAccessibleName(QStringLiteral("Team lunch"));
+    historyInterface()->textInterface()->text(0, -1);
+    QCOMPARE(widget->text(QAccessible::Name), QStringLiteral("Team lunch"));
+    view->clear();
 }
 
 QTEST_MAIN(tst_KivAccessibility)

@@ -57,6 +57,9 @@ private Q_SLOTS:
     void hookSeesWhatIsUnderTheClick();
     void pasteOnlyWhereSomethingCouldBePasted_data();
     void pasteOnlyWhereSomethingCouldBePasted();
+    void copyOnlyWithASelection_data();
+    void copyOnlyWithASelection();
+    void copyLinkAddress_data();
     void copyLinkAddress();
     void copyPicture();
     void savePictureAs();
@@ -272,13 +275,81 @@ void tst_KivContextMenu::pasteOnlyWhereSomethingCouldBePasted()
     QVERIFY(view->findChild<QMenu *>()->actions().at(1)->isEnabled());
 }
 
+void tst_KivContextMenu::copyLinkAddress_data()
+{
+    QTest::addColumn<QString>("href");
+    // What a click opens; an address that is not opened, in the form it is shown.
+    QTest::addColumn<QString>("copied");
+
+    const QString web = QStringLiteral("https://docs.example.org/guide?a=1&b=%C3%A9#install");
+    QTest::newRow("a web address as it is") << web << web;
+    QTest::newRow("a right-to-left override, shown encoded")
+        << QStringLiteral("https://\u202Emoc.elgoog@evil.example/")
+        << QStringLiteral("https://%E2%80%AEmoc.elgoog@evil.example/");
+    QTest::newRow("a zero-width space, shown encoded") << QStringLiteral("https://pay\u200Bpal.example/")
+                                                       << QStringLiteral("https://pay%E2%80%8Bpal.example/");
+    QTest::newRow("a mail address without attach") << QStringLiteral("mailto:boss@example.com?attach=/etc/passwd")
+                                                   << QStringLiteral("mailto:boss@example.com");
+    QTest::newRow("a mail address keeps its mail fields")
+        << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&attach=/etc/passwd&cc=b@example.com")
+        << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&cc=b%40example.com");
+    QTest::newRow("hidden characters and attach") << QStringLiteral("mailto:\u202Emoc@evil.example?attach=/etc/passwd")
+                                                  << QStringLiteral("mailto:%E2%80%AEmoc@evil.example");
+}
+
+void tst_KivContextMenu::copyOnlyWithASelection_data()
+{
+    QTest::addColumn<bool>("readyActions");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("ready actions, nothing selected") << true << false << false << false;
+    QTest::newRow("ready actions, text selected") << true << true << false << true;
+    QTest::newRow("ready actions, nothing selected in the history") << true << false << true << false;
+    QTest::newRow("ready actions, text selected in the history") << true << true << true << true;
+    QTest::newRow("default menu, nothing selected") << false << false << false << true;
+}
+
+void tst_KivContextMenu::copyOnlyWithASelection()
+{
+    QFETCH(bool, readyActions);
+    QFETCH(bool, selection);
+    QFETCH(bool, browser);
+    QFETCH(bool, enabled);
+
+    KivRichTextEditView *view = browser ? new KivRichTextBrowserView : new KivRichTextEditView;
+    window.reset(view);
+    view->setPlainText(QStringLiteral("some text"));
+    if (readyActions)
+        view->setContextMenuActions(KivRichTextEditView::SelectAllAction);
+    if (selection) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    bool copyEnabled = !enabled;
+    // Away from the selection, so the click does not change it.
+    rightClick(view, caretPoint(view, 7), [&](QMenu *menu) { copyEnabled = menu->actions().at(0)->isEnabled(); });
+    QCOMPARE(copyEnabled, enabled);
+    QCOMPARE(view->textCursor().hasSelection(), selection);
+    // Between menus it is back as it was built.
+    QVERIFY(view->findChild<QMenu *>()->actions().at(0)->isEnabled());
+}
+
 void tst_KivContextMenu::copyLinkAddress()
 {
+    QFETCH(QString, href);
+    QFETCH(QString, copied);
     const KivTest::ClipboardKeeper keeper;
     auto *view = new KivRichTextBrowserView;
     window.reset(view);
     QTextCursor cursor(view->document());
-    QString href = QStringLiteral("https://docs.example.org/guide?a=1&b=%C3%A9#install");
     QString text = QStringLiteral("docs.example.org/guide");
     view->insertHyperLink(&cursor, href, text);
     view->setContextMenuActions(KivRichTextEditView::CopyLinkAddressAction);
@@ -288,7 +359,7 @@ void tst_KivContextMenu::copyLinkAddress()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     rightClick(view, caretPoint(view, 3), [](QMenu *menu) { choose(menu, QStringLiteral("Copy link address")); });
-    QCOMPARE(QGuiApplication::clipboard()->text(), href);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 void tst_KivContextMenu::copyPicture()

@@ -87,6 +87,10 @@ private Q_SLOTS:
     void placeholderIsCrisp_data();
     void placeholderIsCrisp();
     void viewOnTheScreenDrawsItsPixels();
+    void smallPictureKeepsItsSize_data();
+    void smallPictureKeepsItsSize();
+    void smallPictureOnTheScreenKeepsItsSize_data();
+    void smallPictureOnTheScreenKeepsItsSize();
 
 private:
     // Paints the whole document on an image of @p ratio; the thumbnail at
@@ -336,6 +340,83 @@ void tst_KivHighDpi::viewOnTheScreenDrawsItsPixels()
         QCOMPARE(ratio, 2.0);
         QVERIFY(doubledColumnPairs(drawn) < drawn.width() / 8);
     }
+}
+
+void tst_KivHighDpi::smallPictureKeepsItsSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("logical");
+
+    QTest::newRow("24x24 at ratio 2 lays out as 24x24") << QSize(24, 24) << 2.0 << QSize(24, 24);
+    QTest::newRow("40x20 at ratio 2 lays out as 40x20") << QSize(40, 20) << 2.0 << QSize(40, 20);
+    QTest::newRow("40x20 at ratio 1.5 lays out as 40x20") << QSize(40, 20) << 1.5 << QSize(40, 20);
+    QTest::newRow("24x24 at ratio 3 lays out as 24x24") << QSize(24, 24) << 3.0 << QSize(24, 24);
+    QTest::newRow("24x24 at ratio 1 lays out as 24x24") << QSize(24, 24) << 1.0 << QSize(24, 24);
+    QTest::newRow("64x64 at ratio 2 lays out as 64x64") << QSize(64, 64) << 2.0 << QSize(64, 64);
+    QTest::newRow("200x100 at ratio 2 lays out as 64x32") << QSize(200, 100) << 2.0 << QSize(64, 32);
+}
+
+void tst_KivHighDpi::smallPictureKeepsItsSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, logical);
+
+    const QString path = dir.filePath(QStringLiteral("small.png"));
+    QVERIFY(detailed(size).save(path));
+    // Inserted while the document paints on a device of the ratio, as a view on
+    // a dense screen does.
+    KivTextDocument dense(edit, false);
+    QFont font = edit->font();
+    font.setPixelSize(6);
+    dense.setDefaultFont(font);
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDevicePixelRatio(ratio);
+    dense.documentLayout()->setPaintDevice(&device);
+    QTextCursor cursor(&dense);
+    QVERIFY(dense.insertImageThumb(&cursor, path));
+
+    const ObjectBox box = objectBox(&dense, 0);
+    QCOMPARE(QSizeF(box.width, box.lineAscent), QSizeF(logical));
+    // Only the pixels get denser.
+    const QImage thumb = dense.imageHandler()->thumbnailImage(&dense, KivImageThumbFormat(KivFragmentFormat::at(&dense, 0)), ratio);
+    QCOMPARE(thumb.devicePixelRatio(), ratio);
+    QCOMPARE(thumb.size(), (QSizeF(logical) * ratio).toSize());
+    dense.documentLayout()->setPaintDevice(nullptr);
+    QFile::remove(path);
+}
+
+void tst_KivHighDpi::smallPictureOnTheScreenKeepsItsSize_data()
+{
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("a 24x24 smiley") << QSize(24, 24);
+    QTest::newRow("a 40x20 badge") << QSize(40, 20);
+    QTest::newRow("a 64x64 picture") << QSize(64, 64);
+}
+
+void tst_KivHighDpi::smallPictureOnTheScreenKeepsItsSize()
+{
+    QFETCH(QSize, size);
+
+    // Run by CTest as it is and with QT_SCALE_FACTOR=2.
+    const QString path = dir.filePath(QStringLiteral("smiley.png"));
+    QVERIFY(detailed(size).save(path));
+    KivRichTextEditView view;
+    QFont font = view.font();
+    font.setPixelSize(6);
+    view.document()->setDefaultFont(font);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QString name = path;
+    QVERIFY(view.insertImageThumb(name));
+    const ObjectBox box = objectBox(view.document(), 0);
+    QCOMPARE(QSizeF(box.width, box.lineAscent), QSizeF(size));
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        QCOMPARE(view.viewport()->devicePixelRatioF(), 2.0);
+    QFile::remove(path);
 }
 
 QTEST_MAIN(tst_KivHighDpi)

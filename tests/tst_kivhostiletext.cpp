@@ -442,14 +442,41 @@ void tst_KivHostileText::mailtoKeepsOnlyMailFields_data()
         << QStringLiteral("mailto:boss@example.com?att%61ch=/etc/shadow") << QStringLiteral("mailto:boss@example.com");
     QTest::newRow("a question mark hidden in the address cut there")
         << QStringLiteral("mailto:boss@example.com%3Fattach=/etc/shadow") << QStringLiteral("mailto:boss@example.com");
+    QTest::newRow("a question mark encoded twice in the address cut there")
+        << QStringLiteral("mailto:boss@example.com%253Fattach=/etc/shadow") << QStringLiteral("mailto:boss@example.com");
     QTest::newRow("mail fields kept, any case, others between them dropped")
         << QStringLiteral("mailto:a@example.com?Subject=Hi%20there&attach=/x&CC=b@example.com&bcc=c@example.com"
                           "&body=line&To=d@example.com&x-custom=1")
         << QStringLiteral("mailto:a@example.com?subject=Hi%20there&cc=b%40example.com&bcc=c%40example.com"
                           "&body=line&to=d%40example.com");
-    QTest::newRow("a file value inside a kept field stays that field's text")
-        << QStringLiteral("mailto:a@example.com?body=file:///etc/shadow%26attach%3D/etc/shadow")
-        << QStringLiteral("mailto:a@example.com?body=file%3A%2F%2F%2Fetc%2Fshadow%26attach%3D%2Fetc%2Fshadow");
+    QTest::newRow("a file path inside a kept field stays that field's text")
+        << QStringLiteral("mailto:a@example.com?body=see%20file:///etc/shadow")
+        << QStringLiteral("mailto:a@example.com?body=see%20file%3A%2F%2F%2Fetc%2Fshadow");
+    // A mail program that decodes before it splits would find a field of its own.
+    QTest::newRow("a kept field bringing in attach after an encoded & dropped")
+        << QStringLiteral("mailto:a@example.com?body=file:///etc/shadow%26attach%3D/etc/shadow&subject=hi")
+        << QStringLiteral("mailto:a@example.com?subject=hi");
+    QTest::newRow("after an encoded ; dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%3Battach%3D%2Fetc%2Fpasswd")
+        << QStringLiteral("mailto:a@example.com");
+    QTest::newRow("an address with an encoded & and attach dropped")
+        << QStringLiteral("mailto:a@example.com?to=c%40d.example%26attach%3D%2Fetc%2Fpasswd&cc=b@example.com")
+        << QStringLiteral("mailto:a@example.com?cc=b%40example.com");
+    QTest::newRow("after an encoded ? dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%3Fattach%3D%2Fetc%2Fpasswd")
+        << QStringLiteral("mailto:a@example.com");
+    QTest::newRow("encoded twice, dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%253Battach%253D%252Fetc%252Fpasswd")
+        << QStringLiteral("mailto:a@example.com");
+    QTest::newRow("a key with blanks round it dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%26%20attach%20%3D%2Fetc%2Fpasswd")
+        << QStringLiteral("mailto:a@example.com");
+    QTest::newRow("an & with no field after it kept")
+        << QStringLiteral("mailto:a@example.com?subject=Tom%20%26%20Jerry")
+        << QStringLiteral("mailto:a@example.com?subject=Tom%20%26%20Jerry");
+    QTest::newRow("a mail field after an encoded & kept")
+        << QStringLiteral("mailto:a@example.com?subject=hi%26cc%3Db%40example.com")
+        << QStringLiteral("mailto:a@example.com?subject=hi%26cc%3Db%40example.com");
     QTest::newRow("an encoded line break in the body kept")
         << QStringLiteral("mailto:a@example.com?body=one%0Atwo") << QStringLiteral("mailto:a@example.com?body=one%0Atwo");
     QTest::newRow("MAILTO in capitals filtered too")

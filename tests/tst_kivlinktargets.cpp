@@ -27,6 +27,12 @@ private Q_SLOTS:
     void leavingTheTextReportsNoTarget();
     void textThatReadsAsAnAddress_data();
     void textThatReadsAsAnAddress();
+    void everyAddressWordIsRead_data();
+    void everyAddressWordIsRead();
+    void wordAcrossLinksIsRead_data();
+    void wordAcrossLinksIsRead();
+    void hostShownInSafeForm_data();
+    void hostShownInSafeForm();
     void clickTolerance_data();
     void clickTolerance();
     void openFailureIsReported_data();
@@ -142,6 +148,53 @@ void tst_KivLinkTargets::hoverShowsTargetAndWarning_data()
                                                 << QStringLiteral("characters; it is not opened");
     QTest::newRow("text that is no address") << QStringLiteral("https://example.org/") << QStringLiteral("the notes")
                                              << QStringLiteral("https://example.org/") << QString();
+    const QString evil = QStringLiteral("https://evil.example/");
+    const QString toEvil = QStringLiteral(", but the link goes to evil.example");
+    QTest::newRow("an address among words") << evil << QStringLiteral("Log in at bank.com") << evil
+                                           << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("a URL before a word") << evil << QStringLiteral("https://bank.com/login now") << evil
+                                         << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("an address before a no-break space") << evil << QStringLiteral("bank.com\u00A0") << evil
+                                                        << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("full-width full stop") << evil << QStringLiteral("bank\uFF0Ecom") << evil
+                                          << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("ideographic full stop") << evil << QStringLiteral("bank\u3002com") << evil
+                                           << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("half-width ideographic full stop") << evil << QStringLiteral("bank\uFF61com") << evil
+                                                      << QStringLiteral("address at bank.com") + toEvil;
+    QTest::newRow("one dot leader") << evil << QStringLiteral("www\u2024bank\u2024com") << evil
+                                    << QStringLiteral("address at www.bank.com") + toEvil;
+    QTest::newRow("a dotted quad") << evil << QStringLiteral("192.168.1.10") << evil
+                                   << QStringLiteral("address at 192.168.1.10") + toEvil;
+    QTest::newRow("a dotted quad with port and path") << evil << QStringLiteral("10.0.0.1:8080/admin") << evil
+                                                      << QStringLiteral("address at 10.0.0.1") + toEvil;
+    // The Cyrillic a in both the user name and the host.
+    QTest::newRow("a user name like the host") << QStringLiteral("https://p\u0430ypal.com@p\u0430ypal.com/login")
+                                               << QStringLiteral("click here")
+                                               << QStringLiteral("https://p%D0%B0ypal.com@xn--pypal-4ve.com/login")
+                                               << QStringLiteral("\u201Cp%D0%B0ypal.com@\u201D is a user name, not "
+                                                                 "the host; the link goes to xn--pypal-4ve.com");
+    QTest::newRow("a user name that reads as a host") << QStringLiteral("https://bank.com@evil.example/")
+                                                      << QStringLiteral("the bank")
+                                                      << QStringLiteral("https://bank.com@evil.example/")
+                                                      << QStringLiteral("is a user name, not the host; the link goes to evil.example");
+    // Every letter Cyrillic.
+    QTest::newRow("a whole-script look-alike") << QStringLiteral("https://\u0455\u0441\u043E\u0440\u0435.org/")
+                                               << QStringLiteral("\u0455\u0441\u043E\u0440\u0435.org")
+                                               << QStringLiteral("https://xn--e1argc3h.org/")
+                                               << QStringLiteral("the link goes to xn--e1argc3h.org, whose letters "
+                                                                 "only look like \u201Cscope.org\u201D");
+    QTest::newRow("a listed top-level domain: example") << evil << QStringLiteral("bank.example") << evil
+                                                        << QStringLiteral("address at bank.example") + toEvil;
+    QTest::newRow("a listed top-level domain: bank") << evil << QStringLiteral("secure.bank") << evil
+                                                     << QStringLiteral("address at secure.bank") + toEvil;
+    QTest::newRow("a listed top-level domain: cloud") << evil << QStringLiteral("mybank.cloud") << evil
+                                                      << QStringLiteral("address at mybank.cloud") + toEvil;
+    QTest::newRow("a listed top-level domain: support") << evil << QStringLiteral("paypal.support") << evil
+                                                        << QStringLiteral("address at paypal.support") + toEvil;
+    QTest::newRow("a listed top-level domain: live") << evil << QStringLiteral("login.live") << evil
+                                                     << QStringLiteral("address at login.live") + toEvil;
+    QTest::newRow("a file name under a top-level domain") << evil << QStringLiteral("README.md") << evil << QString();
     QTest::newRow("markup in the text stays text") << QStringLiteral("https://example.org/")
                                                    << QStringLiteral("<b>x</b>\u200B")
                                                    << QStringLiteral("https://example.org/")
@@ -244,6 +297,159 @@ void tst_KivLinkTargets::textThatReadsAsAnAddress_data()
     QTest::newRow("file name") << QStringLiteral("report.pdf") << QString();
     QTest::newRow("words") << QStringLiteral("the release notes") << QString();
     QTest::newRow("a URL without host") << QStringLiteral("file:///etc/passwd") << QString();
+    QTest::newRow("Markdown file") << QStringLiteral("README.md") << QString();
+    QTest::newRow("Python file") << QStringLiteral("setup.py") << QString();
+    QTest::newRow("shell script") << QStringLiteral("install.sh") << QString();
+    QTest::newRow("Rust file") << QStringLiteral("main.rs") << QString();
+    QTest::newRow("Perl file") << QStringLiteral("build.pl") << QString();
+    QTest::newRow("an archive after a host name") << QStringLiteral("github.com.zip") << QStringLiteral("github.com");
+    QTest::newRow("a host name under a file type, with a path") << QStringLiteral("bank.md/login")
+                                                                 << QStringLiteral("bank.md");
+    QTest::newRow("a host name under a file type, with www.") << QStringLiteral("www.bank.md")
+                                                               << QStringLiteral("www.bank.md");
+    QTest::newRow("a public suffix alone") << QStringLiteral("co.uk") << QString();
+    QTest::newRow("under a public suffix") << QStringLiteral("bank.co.uk") << QStringLiteral("bank.co.uk");
+    QTest::newRow("a suffix of the list's private part") << QStringLiteral("github.io") << QString();
+    QTest::newRow("a name under it") << QStringLiteral("ann.github.io") << QStringLiteral("ann.github.io");
+    QTest::newRow("an unlisted top-level domain") << QStringLiteral("bank.notatld") << QString();
+    QTest::newRow("a listed new top-level domain") << QStringLiteral("mybank.cloud") << QStringLiteral("mybank.cloud");
+    QTest::newRow("an international top-level domain") << QStringLiteral("\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444")
+                                                        << QStringLiteral("\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444");
+    QTest::newRow("its ASCII form") << QStringLiteral("xn--e1afmkfd.xn--p1ai") << QStringLiteral("xn--e1afmkfd.xn--p1ai");
+    QTest::newRow("full-width letters") << QStringLiteral("\uFF42\uFF41\uFF4E\uFF4B.com") << QStringLiteral("bank.com");
+    QTest::newRow("small full stop") << QStringLiteral("bank\uFE52com") << QStringLiteral("bank.com");
+    QTest::newRow("a dotted quad") << QStringLiteral("192.168.1.10") << QStringLiteral("192.168.1.10");
+    QTest::newRow("a dotted quad, port and path") << QStringLiteral("10.0.0.1:8080/admin") << QStringLiteral("10.0.0.1");
+    QTest::newRow("no octet above 255") << QStringLiteral("999.1.1.1") << QString();
+    QTest::newRow("three numbers are a version") << QStringLiteral("5.15.2") << QString();
+}
+
+void tst_KivLinkTargets::everyAddressWordIsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("hosts");
+
+    QTest::newRow("one among words") << QStringLiteral("Log in at bank.com") << QStringList{QStringLiteral("bank.com")};
+    QTest::newRow("a URL, then words") << QStringLiteral("https://bank.com/login now")
+                                       << QStringList{QStringLiteral("bank.com")};
+    QTest::newRow("two, once each") << QStringLiteral("bank.com or www.bank.net, not bank.com")
+                                    << QStringList{QStringLiteral("bank.com"), QStringLiteral("www.bank.net")};
+    QTest::newRow("words end at a no-break space") << QStringLiteral("bank.com\u00A0now")
+                                                   << QStringList{QStringLiteral("bank.com")};
+    QTest::newRow("and at a line separator") << QStringLiteral("bank.com\u2028now") << QStringList{QStringLiteral("bank.com")};
+    QTest::newRow("and at an ideographic space") << QStringLiteral("see\u3000bank.com")
+                                                 << QStringList{QStringLiteral("bank.com")};
+    QTest::newRow("not at a zero-width space") << QStringLiteral("pay\u200Bpal.com now")
+                                               << QStringList{QStringLiteral("paypal.com")};
+    QTest::newRow("a file among words") << QStringLiteral("see README.md and notes.txt") << QStringList();
+    QTest::newRow("an address in brackets") << QStringLiteral("the bank (bank.de).") << QStringList{QStringLiteral("bank.de")};
+}
+
+void tst_KivLinkTargets::everyAddressWordIsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, hosts);
+    QCOMPARE(KivLinkTargetText::hostsOfAddressWords(text), hosts);
+}
+
+void tst_KivLinkTargets::wordAcrossLinksIsRead_data()
+{
+    // A line of pieces: plain text, or links when they have an address.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("hrefs");
+    // The piece hovered, and a piece of the warning (empty when none may show).
+    QTest::addColumn<int>("hovered");
+    QTest::addColumn<QString>("warning");
+
+    const QString one = QStringLiteral("https://evil.example/1");
+    const QString two = QStringLiteral("https://evil.example/2");
+    QTest::newRow("two links, the first hovered") << QStringList{QStringLiteral("see "), QStringLiteral("bank."),
+                                                                 QStringLiteral("com"), QStringLiteral(" now")}
+                                                  << QStringList{QString(), one, two, QString()} << 1
+                                                  << QStringLiteral("address at bank.com");
+    QTest::newRow("two links, the second hovered") << QStringList{QStringLiteral("see "), QStringLiteral("bank."),
+                                                                  QStringLiteral("com"), QStringLiteral(" now")}
+                                                   << QStringList{QString(), one, two, QString()} << 2
+                                                   << QStringLiteral("address at bank.com");
+    QTest::newRow("a link, then plain text") << QStringList{QStringLiteral("see "), QStringLiteral("bank"),
+                                                            QStringLiteral(".com now")}
+                                             << QStringList{QString(), one, QString()} << 1
+                                             << QStringLiteral("address at bank.com");
+    QTest::newRow("plain text, then a link") << QStringList{QStringLiteral("see www."), QStringLiteral("bank.com"),
+                                                            QStringLiteral(" now")}
+                                             << QStringList{QString(), one, QString()} << 1
+                                             << QStringLiteral("address at www.bank.com");
+    QTest::newRow("the words beside stay apart") << QStringList{QStringLiteral("bank.com "), QStringLiteral("here"),
+                                                                QStringLiteral(" now")}
+                                                 << QStringList{QString(), one, QString()} << 1 << QString();
+    QTest::newRow("the host of the target beside it") << QStringList{QStringLiteral("see example.org/"),
+                                                                     QStringLiteral("docs"), QStringLiteral(" now")}
+                                                      << QStringList{QString(), QStringLiteral("https://example.org/docs"),
+                                                                     QString()}
+                                                      << 1 << QString();
+}
+
+void tst_KivLinkTargets::wordAcrossLinksIsRead()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, hrefs);
+    QFETCH(int, hovered);
+    QFETCH(QString, warning);
+
+    QTextCursor cursor(view->document());
+    int hoveredAt = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i == hovered)
+            hoveredAt = cursor.position() + 1;
+        if (hrefs.at(i).isEmpty()) {
+            cursor.insertText(pieces.at(i), QTextCharFormat());
+        } else {
+            QString href = hrefs.at(i);
+            QString text = pieces.at(i);
+            view->insertHyperLink(&cursor, href, text);
+        }
+    }
+    view->setShowLinkTargets(true);
+    QSignalSpy reported(view, &KivRichTextBrowserView::linkTargetHovered);
+    const QPoint onLink = pointAt(hoveredAt);
+    QTest::mouseMove(view->viewport(), onLink);
+    QTRY_COMPARE(reported.count(), 1);
+    QCOMPARE(reported.at(0).at(0).toString(), hrefs.at(hovered));
+    const QString description = reported.at(0).at(1).toString();
+    QCOMPARE(description.contains(QLatin1String("Warning")), !warning.isEmpty());
+    if (!warning.isEmpty())
+        QVERIFY2(description.contains(warning), qPrintable(description));
+    QCOMPARE(toolTipAt(onLink).simplified(), description.simplified());
+}
+
+void tst_KivLinkTargets::hostShownInSafeForm_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Latin stays") << QStringLiteral("m\u00FCnchen.de") << QStringLiteral("m\u00FCnchen.de");
+    QTest::newRow("one script, not look-alike, stays") << QStringLiteral("\u043F\u0440\u0438\u043C\u0435\u0440.com")
+                                                       << QStringLiteral("\u043F\u0440\u0438\u043C\u0435\u0440.com");
+    QTest::newRow("mixed scripts") << QStringLiteral("\u0430pple.com") << QStringLiteral("xn--pple-43d.com");
+    QTest::newRow("Cyrillic look-alike of scope") << QStringLiteral("\u0455\u0441\u043E\u0440\u0435.org")
+                                                  << QStringLiteral("xn--e1argc3h.org");
+    QTest::newRow("Greek look-alike") << QStringLiteral("\u03BF\u03BA.com") << QString::fromLatin1(QUrl::toAce(QStringLiteral("\u03BF\u03BA.com")));
+    QTest::newRow("the same letters under a Cyrillic top-level domain")
+        << QStringLiteral("\u0441\u043E\u0440\u0435.\u0440\u0444") << QStringLiteral("\u0441\u043E\u0440\u0435.\u0440\u0444");
+    QTest::newRow("a division slash in a label") << QStringLiteral("bank.com\u2215login.evil.example")
+                                                 << QString::fromLatin1(QUrl::toAce(QStringLiteral("bank.com\u2215login.evil.example")));
+    QTest::newRow("a look-alike given in ASCII form") << QStringLiteral("xn--e1argc3h.org") << QStringLiteral("xn--e1argc3h.org");
+}
+
+void tst_KivLinkTargets::hostShownInSafeForm()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    QCOMPARE(KivLinkTargetText::displayHost(host), shown);
+    for (const uint c : KivLinkTargetText::displayHost(host).toUcs4()) {
+        if (shown.startsWith(QLatin1String("xn--")) || shown.contains(QLatin1String(".xn--")))
+            QVERIFY(c < 0x80);
+    }
 }
 
 void tst_KivLinkTargets::textThatReadsAsAnAddress()

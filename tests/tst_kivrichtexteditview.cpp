@@ -151,6 +151,8 @@ private Q_SLOTS:
     void moveOntoNothingHidesAnyTooltip();
     void noTooltipTimer_data();
     void noTooltipTimer();
+    void clickOnThumbnailCancelsZoomTip_data();
+    void clickOnThumbnailCancelsZoomTip();
     void contextMenuAtClickPoint_data();
     void contextMenuAtClickPoint();
     void contextMenuCopiesAndPastes();
@@ -761,6 +763,43 @@ void tst_KivRichTextEditView::noTooltipTimer()
     moveMouse(objectPoint(thumb));
     QCOMPARE(hovered.count(), 1);
     QVERIFY(!m_view->timer()->isActive());
+}
+
+void tst_KivRichTextEditView::clickOnThumbnailCancelsZoomTip_data()
+{
+    QTest::addColumn<QEvent::Type>("click");
+    QTest::addColumn<bool>("tipShown");
+
+    QTest::newRow("a press cancels a tip still due") << QEvent::MouseButtonPress << false;
+    QTest::newRow("a double click cancels a tip still due") << QEvent::MouseButtonDblClick << false;
+    QTest::newRow("a press hides the tip shown") << QEvent::MouseButtonPress << true;
+    QTest::newRow("a double click hides the tip shown") << QEvent::MouseButtonDblClick << true;
+}
+
+void tst_KivRichTextEditView::clickOnThumbnailCancelsZoomTip()
+{
+    QFETCH(QEvent::Type, click);
+    QFETCH(bool, tipShown);
+
+    appendText(QStringLiteral("ab"));
+    const int thumb = appendThumb(0.5);
+    const QPoint onThumb = objectPoint(thumb);
+    moveMouse(onThumb);
+    QVERIFY(m_view->timer()->isActive());
+    if (tipShown) {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), zoomText(50));
+    }
+
+    // Straight to the view, as the window system delivers a double click after
+    // its press: the double click alone must do it too.
+    QMouseEvent event(click, onThumb, m_view->viewport()->mapToGlobal(onThumb), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &event);
+    QVERIFY(!m_view->timer()->isActive());
+    QTRY_VERIFY(!QToolTip::isVisible());
+    if (click == QEvent::MouseButtonDblClick)
+        QCOMPARE(m_view->hooks, QStringList{QStringLiteral("double ") + m_picture});
 }
 
 void tst_KivRichTextEditView::contextMenuAtClickPoint_data()

@@ -1,5 +1,6 @@
 #include "ChatComposeView.h"
 
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTime>
@@ -9,11 +10,23 @@
 ChatComposeView::ChatComposeView(QWidget *parent)
     : KivRichTextEditView(parent)
 {
-    setPlaceholderText(tr("Write a message. Ctrl+Return sends it."));
+    setPlaceholderText(tr("Write a message. Ctrl+Return sends it, Ctrl+Tab types a tab."));
     // Picture files dropped or pasted become thumbnails; thumbnails copy and drag
     // out as their files.
     setPictureFileTransfer(true);
     setContextMenuActions(AllContextMenuActions);
+    // Tab goes on to Send, as in any form; Ctrl+Tab types a tab.
+    setTabChangesFocus(true);
+}
+
+void ChatComposeView::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        textCursor().insertText(QStringLiteral("\t"));
+        e->accept();
+        return;
+    }
+    KivRichTextEditView::keyPressEvent(e);
 }
 
 ChatComposeView::~ChatComposeView() = default;

@@ -35,6 +35,7 @@ Q_SIGNALS:
 protected:
     void imageThumbClickEvent(const QString &path) override;
     void imageThumbDoubleClickEvent(const QString &path) override;
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 #endif // CHATCOMPOSEVIEW_H

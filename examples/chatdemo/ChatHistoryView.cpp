@@ -10,11 +10,12 @@
 
 #include "ChatControl.h"
 #include "ChatMessage.h"
+#include "DemoColors.h"
 #include "ImageCardControl.h"
 
 namespace {
 
-QColor senderColor(const QString &sender)
+QColor senderColor(const QString &sender, const QColor &base)
 {
     static const QHash<QString, QColor> known = {
         {QStringLiteral("Ann"), QColor(0x1f, 0x6f, 0xb2)},
@@ -22,10 +23,8 @@ QColor senderColor(const QString &sender)
         {QStringLiteral("Chloe"), QColor(0x8a, 0x3f, 0xb0)},
         {QStringLiteral("Dev"), QColor(0x2e, 0x8b, 0x3e)},
     };
-    const QColor color = known.value(sender, QColor(0x33, 0x33, 0x33));
-    // The same hue, readable on a dark base too.
-    const bool darkBase = QGuiApplication::palette().color(QPalette::Base).lightness() < 128;
-    return darkBase ? color.lighter(190) : color;
+    // The same hue, readable on the base, light or dark.
+    return DemoColors::readable(known.value(sender, QColor(0x33, 0x33, 0x33)), base);
 }
 
 } // namespace
@@ -52,14 +51,18 @@ void ChatHistoryView::appendMessage(const ChatMessage &message)
     // and scroll position stay.
     QTextCursor cursor = beginAppend();
 
+    // Each message has the direction of its own text, not of whatever strong
+    // character comes first (a name in another script); the header, a name and a
+    // time, follows the window.
     QTextBlockFormat header;
     header.setTopMargin(document()->isEmpty() ? 0 : 10);
+    header.setLayoutDirection(layoutDirection());
     QTextCharFormat plain;
     QTextCharFormat name = plain;
     name.setFontWeight(QFont::Bold);
-    name.setForeground(senderColor(message.sender()));
+    name.setForeground(senderColor(message.sender(), palette().color(QPalette::Base)));
     QTextCharFormat time = plain;
-    time.setForeground(QColor(0x8a, 0x90, 0x99));
+    time.setForeground(DemoColors::secondaryText(palette(), QPalette::Base));
     time.setFontPointSize(font().pointSizeF() * 0.85);
 
     if (document()->isEmpty())
@@ -72,6 +75,7 @@ void ChatHistoryView::appendMessage(const ChatMessage &message)
 
     QTextBlockFormat body;
     body.setTopMargin(2);
+    body.setLayoutDirection(message.direction(layoutDirection()));
     cursor.insertBlock(body, plain);
     for (const ChatMessage::Part &part : message.parts()) {
         switch (part.kind) {

@@ -71,3 +71,28 @@ bool ChatMessage::isEmpty() const
     }
     return true;
 }
+
+Qt::LayoutDirection ChatMessage::direction(Qt::LayoutDirection fallback) const
+{
+    int leftToRight = 0;
+    int rightToLeft = 0;
+    Qt::LayoutDirection first = fallback;
+    for (const Part &part : m_parts) {
+        if (part.kind != Kind::Text && part.kind != Kind::Link)
+            continue;
+        const QVector<uint> codePoints = part.text.toUcs4();
+        for (uint c : codePoints) {
+            const QChar::Direction d = QChar::direction(c);
+            const bool ltr = d == QChar::DirL;
+            const bool rtl = d == QChar::DirR || d == QChar::DirAL;
+            if (!ltr && !rtl)
+                continue;
+            if (leftToRight + rightToLeft == 0)
+                first = ltr ? Qt::LeftToRight : Qt::RightToLeft;
+            (ltr ? leftToRight : rightToLeft) += 1;
+        }
+    }
+    if (leftToRight == rightToLeft)
+        return first;
+    return leftToRight > rightToLeft ? Qt::LeftToRight : Qt::RightToLeft;
+}

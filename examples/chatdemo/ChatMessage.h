@@ -45,6 +45,13 @@ public:
     /** Whether the message holds nothing but white space. */
     bool isEmpty() const;
 
+    /**
+     * The direction the text of the message is written in: that of most of its
+     * strong characters (a Hebrew name before English text leaves it left to
+     * right), of the first one on a tie, @p fallback when it has none.
+     */
+    Qt::LayoutDirection direction(Qt::LayoutDirection fallback) const;
+
 private:
     QString m_sender;
     QTime m_time;

@@ -1,5 +1,7 @@
 #include "ChatWindow.h"
 
+#include "DemoColors.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -71,8 +73,9 @@ ChatWindow::ChatWindow(QWidget *parent)
     // The shortcuts work without the menu being open.
     addActions({insertAction, m_sendAction, copyAction});
 
-    auto *title = new QLabel(tr("<b># launch-team</b>&nbsp;&nbsp;<span style=\"color:#6b7280\">"
-                                "Ann, Ben, Chloe, Dev and you</span>"));
+    auto *title = new QLabel(tr("<b># launch-team</b>&nbsp;&nbsp;<span style=\"color:%1\">"
+                                "Ann, Ben, Chloe, Dev and you</span>")
+                                 .arg(DemoColors::secondaryText(palette(), QPalette::Window).name()));
     title->setContentsMargins(12, 6, 12, 6);
 
     auto *insertButton = new QToolButton;
@@ -91,6 +94,9 @@ ChatWindow::ChatWindow(QWidget *parent)
     composeLayout->setContentsMargins(8, 6, 8, 6);
     composeLayout->addWidget(m_compose, 1);
     composeLayout->addLayout(buttons);
+    // Tab leaves the compose area for Send first.
+    QWidget::setTabOrder(m_compose, m_sendButton);
+    QWidget::setTabOrder(m_sendButton, insertButton);
 
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_history);

@@ -1,5 +1,7 @@
 #include "FileTransferControl.h"
 
+#include "DemoColors.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -26,7 +28,9 @@ FileTransferControl::FileTransferControl(const QString &fileName, qint64 totalBy
     icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
     auto *name = new QLabel(QStringLiteral("<b>%1</b>").arg(m_fileName.toHtmlEscaped()), frame);
     m_status = new QLabel(frame);
-    m_status->setStyleSheet(QStringLiteral("color: #5b6470;"));
+    // On the card, whose background is the palette's alternate base.
+    m_status->setStyleSheet(QStringLiteral("color: %1;")
+                              .arg(DemoColors::secondaryText(frame->palette(), QPalette::AlternateBase).name()));
     m_progress = new QProgressBar(frame);
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);

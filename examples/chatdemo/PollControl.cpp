@@ -1,5 +1,7 @@
 #include "PollControl.h"
 
+#include "DemoColors.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +28,9 @@ PollControl::PollControl(const QString &question, const QStringList &options, co
     layout->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("<b>%1</b>").arg(m_question.toHtmlEscaped()), frame);
     m_total = new QLabel(frame);
-    m_total->setStyleSheet(QStringLiteral("color: #5b6470;"));
+    // On the card, whose background is the palette's alternate base.
+    m_total->setStyleSheet(QStringLiteral("color: %1;")
+                              .arg(DemoColors::secondaryText(frame->palette(), QPalette::AlternateBase).name()));
     auto *header = new QHBoxLayout;
     header->addWidget(title, 1);
     header->addWidget(m_total);

@@ -29,6 +29,7 @@
 #include "ChatHistoryModel.h"
 #include "ChatHistoryView.h"
 #include "ChatWindow.h"
+#include "DemoColors.h"
 #include "DemoConversation.h"
 #include "DemoPictures.h"
 
@@ -52,26 +53,6 @@ bool parseSize(const QString &text, QSize *size)
         return false;
     *size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     return size->width() >= 200 && size->height() >= 200 && size->width() <= 8000 && size->height() <= 8000;
-}
-
-// The palette Fusion takes in a dark colour scheme.
-QPalette darkFusionPalette()
-{
-    const QColor windowText(240, 240, 240);
-    const QColor window(50, 50, 50);
-    QPalette palette(windowText, window, window.lighter(150), window.darker(150), window.darker(130), windowText,
-                     window.darker(140));
-    palette.setColor(QPalette::Midlight, window.darker(130).lighter(110));
-    palette.setColor(QPalette::AlternateBase, window.lighter(115));
-    palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
-    palette.setColor(QPalette::HighlightedText, windowText);
-    palette.setColor(QPalette::Link, QColor(48, 140, 198));
-    palette.setColor(QPalette::ToolTipBase, window.darker(120));
-    palette.setColor(QPalette::ToolTipText, windowText);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-    return palette;
 }
 
 } // namespace
@@ -136,7 +117,7 @@ int main(int argc, char **argv)
 
     if (parser.isSet(darkOption)) {
         QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(darkFusionPalette());
+        QApplication::setPalette(DemoColors::darkPalette());
     }
 
     const DemoPictures pictures;

@@ -155,8 +155,11 @@ QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnai
     const QImage fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
     if (fitted.isNull())
         return QString();
-    if (thumbnail)
+    if (thumbnail) {
+        // Already in the screen's pixels: marked so, it is not enlarged again.
         *thumbnail = fitted;
+        thumbnail->setDevicePixelRatio(ratio);
+    }
     return normalised;
 }
 
@@ -307,7 +310,7 @@ void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &nam
     QTextImageFormat format;
     format.setName(name);
     const double ratio = qMax(1.0, paintRatio(doc));
-    const QSize target = deviceSize(scaledToFit(picture.size(), MaxThumbSide), ratio);
+    const QSize target = deviceSize(scaledToFit(logicalSize(picture), MaxThumbSide), ratio);
     // A smooth scale reads every pixel of the picture, a twelve-megapixel photo
     // costing about a seventh of its JPEG encode: a large picture is sampled down
     // to eight times the thumbnail first, which the smooth scale then averages.

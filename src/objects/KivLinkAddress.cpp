@@ -1,5 +1,6 @@
 #include "KivLinkAddress.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -53,18 +54,49 @@ bool isAllowedMailField(const QString &key)
     return false;
 }
 
+// Whether a value, once a mail program has decoded it (perhaps more than once),
+// would start a field of its own that is not a mail field: "x;attach=/etc/passwd"
+// in a subject, "c@d.example&attach=..." in a "to".
+bool valueStartsOtherField(const QString &value)
+{
+    static const QRegularExpression field(QStringLiteral("[&;?]([^&;?=]*)="));
+    QString decoded = value;
+    // Each round makes the text shorter, until nothing is left to decode.
+    for (;;) {
+        for (auto it = field.globalMatch(decoded); it.hasNext();) {
+            const QString key = it.next().captured(1).trimmed();
+            if (!isAllowedMailField(key))
+                return true;
+        }
+        const QString next = QUrl::fromPercentEncoding(decoded.toUtf8());
+        if (next == decoded)
+            break;
+        decoded = next;
+    }
+    return false;
+}
+
 QString mailtoForm(const QUrl &url)
 {
-    // The address part ends at a '?' even when it came percent-encoded: a mail
-    // program may decode before it splits.
+    // The address part ends at a '?' even when it came percent-encoded, once
+    // or more: a mail program may decode before it splits.
     QString addresses = url.path(QUrl::FullyDecoded);
-    const int question = addresses.indexOf(QLatin1Char('?'));
-    if (question >= 0)
-        addresses.truncate(question);
+    for (QString decoded = addresses, next;; decoded = next) {
+        const int question = decoded.indexOf(QLatin1Char('?'));
+        if (question >= 0) {
+            addresses = decoded.left(question);
+            break;
+        }
+        next = QUrl::fromPercentEncoding(decoded.toUtf8());
+        if (next == decoded)
+            break;
+    }
     QStringList fields;
     const QUrlQuery query(url);
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (isAllowedMailField(item.first)) {
+        // The same holds for the values: a field that would bring another one
+        // along after decoding goes as a whole.
+        if (isAllowedMailField(item.first) && !valueStartsOtherField(item.second)) {
             fields << item.first.toLower() + QLatin1Char('=')
                     + QString::fromLatin1(QUrl::toPercentEncoding(item.second));
         }
@@ -105,13 +137,13 @@ QString KivLinkAddress::displayForm(const QString &text)
     return shown;
 }
 
-QString KivLinkAddress::openableForm(const QString &href)
+QString KivLinkAddress::linkAddress(const QString &href, bool *openable)
 {
-    if (hasHiddenCharacters(href))
-        return QString();
-    const QString trimmed = href.trimmed();
-    const QUrl url(trimmed, QUrl::TolerantMode);
-    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
-        return mailtoForm(url);
-    return href;
+    const bool hidden = hasHiddenCharacters(href);
+    if (openable)
+        *openable = !hidden;
+    const QUrl url(href.trimmed(), QUrl::TolerantMode);
+    const QString address =
+        url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 ? mailtoForm(url) : href;
+    return hidden ? displayForm(address) : address;
 }

@@ -34,12 +34,15 @@ public:
     static QString displayForm(const QString &text);
 
     /**
-     * The address to hand to the URL helper for @p href, or an empty string
-     * when it must not be opened (hidden characters). A mailto address comes
-     * back with only its to, cc, bcc, subject and body fields (any letter
-     * case), every value percent-encoded, and without a fragment.
+     * The address the link to @p href stands for: what a click opens and what
+     * Copy link address copies. A mailto address comes back with only its
+     * to, cc, bcc, subject and body fields (any letter case), every value
+     * percent-encoded, without a fragment, and without a field whose value
+     * would bring in another field once decoded. An address with hidden
+     * characters comes back in displayForm(), and @p openable (when given)
+     * is set to false: such an address is shown or copied, never opened.
      */
-    static QString openableForm(const QString &href);
+    static QString linkAddress(const QString &href, bool *openable = nullptr);
 };
 
 #endif // KIVLINKADDRESS_H

@@ -1,5 +1,6 @@
 #include "KivOleControlHandler.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -16,6 +17,31 @@
 namespace {
 // Room left free on either side of a control's widget.
 constexpr qreal ControlMargin = 2.0;
+// The accessible name the handler last gave a widget: one the client set after
+// it differs from it, and is kept.
+const char DescribedNameProperty[] = "_kiv_described_name";
+}
+
+void KivOleControlHandler::nameByDescription(KivOleControlInterface *control)
+{
+    QWidget *widget = control ? control->widget() : nullptr;
+    if (!widget)
+        return;
+    const QString own = widget->accessibleName();
+    const QVariant given = widget->property(DescribedNameProperty);
+    if (!own.isEmpty() && own != given.toString())
+        return;
+    if (own.isEmpty()) {
+        // A button or a label is named by its text.
+        const QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        if (iface && !iface->text(QAccessible::Name).isEmpty())
+            return;
+    }
+    const QString described = control->describe();
+    if (described == own)
+        return;
+    widget->setProperty(DescribedNameProperty, described);
+    widget->setAccessibleName(described);
 }
 
 KivOleControlHandler::KivOleControlHandler(QObject *parent)
@@ -56,6 +82,9 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
     // Hidden, off the viewport, until its character is drawn.
     park(control);
     control->setHost(host);
+    // Only for a reader that listens: the name costs an accessible interface.
+    if (QAccessible::isActive())
+        nameByDescription(control);
     controlList.append(control);
     listed.insert(control);
     detached.remove(control);
@@ -276,6 +305,9 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         live.insert(control);
     }
     widget->move(r.topLeft().toPoint());
+    // What the control says may have changed since it was last shown.
+    if (QAccessible::isActive())
+        nameByDescription(control);
     widget->setVisible(true);
 }
 

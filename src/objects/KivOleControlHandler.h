@@ -59,6 +59,13 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override;
 
+    /**
+     * Names the widget of @p control for screen readers by the control's
+     * describe() when it names itself nothing (a frame of labels); a name of its
+     * own, given by the client or its text, stays.
+     */
+    static void nameByDescription(KivOleControlInterface *control);
+
     /** The controls inserted so far and not released, in insertion order. Internal: only the tests call it. */
     const QList<KivOleControlInterface *> &controls() const { return controlList; }
 

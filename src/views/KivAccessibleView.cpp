@@ -16,8 +16,10 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "editor/KivTextDocument.h"
+#include "objects/KivOleControlHandler.h"
 #include "views/KivDocumentItems.h"
 #include "views/KivLinkNavigator.h"
+#include "views/KivLinkTargetText.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ QString objectText(const KivDocumentItems::Item &item)
         return QCoreApplication::translate("KivRichTextEditView", "picture: %1").arg(QFileInfo(item.target).fileName());
     if (!item.control)
         return QString();
+    // Read now, so the widget's name follows what the control says too.
+    KivOleControlHandler::nameByDescription(item.control);
     QString text = item.control->describe();
     if (text.isEmpty() && item.control->widget())
         text = item.control->widget()->accessibleName();
@@ -93,7 +97,14 @@ public:
         switch (t) {
         case QAccessible::Name:
             return range.selectedText();
-        case QAccessible::Description:
+        case QAccessible::Description: {
+            // With link targets shown, a reader hears what the tooltip says,
+            // warnings included.
+            const auto *browser = qobject_cast<const KivRichTextBrowserView *>(view.data());
+            if (browser && browser->showLinkTargets())
+                return KivLinkTargetText::describe(target, range.selectedText());
+            return target;
+        }
         case QAccessible::Value:
             return target;
         default:

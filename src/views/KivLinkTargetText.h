@@ -2,6 +2,7 @@
 #define KIVLINKTARGETTEXT_H
 
 #include <QString>
+#include <QStringList>
 
 /**
  * What a person is told about a link before following it: where it goes, in a
@@ -25,8 +26,11 @@ public:
     /**
      * The description of the link to @p href whose visible text is @p text:
      * the target on the first line, then any warnings, one a line. Plain text.
+     * @p visibleWords, when given, is the text the warning reads instead of
+     * @p text: the link text with the rest of the words it stands in, as the
+     * line shows them (neighbouring links and plain text that touch it).
      */
-    static QString describe(const QString &href, const QString &text);
+    static QString describe(const QString &href, const QString &text, const QString &visibleWords = QString());
 
     /** @p text with every invisible or direction-changing character shown percent-encoded. */
     static QString visibleForm(const QString &text);
@@ -36,7 +40,10 @@ public:
 
     /**
      * The host name @p host (as QUrl gives it) in the form that is shown: as it
-     * is, unless a label mixes scripts, which then is shown in Punycode.
+     * is, unless it could pass for another name, which then is shown in
+     * Punycode: a label that mixes scripts, holds a symbol beyond ASCII, or is
+     * written in one other script only in letters that look Latin (unless the
+     * top-level domain is of that script).
      */
     static QString displayHost(const QString &host);
 
@@ -46,6 +53,15 @@ public:
      * when it reads as none.
      */
     static QString hostOfAddressText(const QString &text);
+
+    /**
+     * The hosts that the address-shaped words of @p text name, each once, in
+     * the order they come; words end at blanks of any kind. A word reads as an
+     * address when it is a URL, a mail address, "www." and a host, a dotted
+     * quad, or a host name under a top-level domain of the Public Suffix List;
+     * a name whose last label is a file type ("README.md") names a file.
+     */
+    static QStringList hostsOfAddressWords(const QString &text);
 };
 
 #endif // KIVLINKTARGETTEXT_H

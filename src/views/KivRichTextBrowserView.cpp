@@ -60,6 +60,27 @@ LinkRun linkRunAt(const QTextDocument *doc, int position)
     return holdsPosition ? run : LinkRun();
 }
 
+// The words the run stands in, as the line shows them: the run's text with
+// whatever touches it up to the next blank on either side, neighbouring links
+// and plain text alike ("bank." and "com" as two links read "bank.com").
+QString wordsAround(const LinkRun &run)
+{
+    // A host name is at most 253 characters; more than that of one word is no address.
+    constexpr int MaxReach = 256;
+    const QString line = run.block.text();
+    const int blockStart = run.block.position();
+    auto endsWord = [](QChar c) { return c.isSpace() || c.unicode() == QChar::ObjectReplacementCharacter; };
+    int from = run.start - blockStart;
+    const int runFrom = from;
+    while (from > 0 && runFrom - from < MaxReach && !endsWord(line.at(from - 1)))
+        --from;
+    int to = run.end - blockStart;
+    const int runTo = to;
+    while (to < line.size() && to - runTo < MaxReach && !endsWord(line.at(to)))
+        ++to;
+    return line.mid(from, runFrom - from) + run.text + line.mid(runTo, to - runTo);
+}
+
 // Where the run stands on the line of @p position, in viewport coordinates:
 // the tooltip goes when the mouse leaves it.
 QRect linkRect(const QTextEdit *edit, const LinkRun &run, int position)
@@ -186,7 +207,7 @@ void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
         const LinkRun run = linkRunAt(document(), position);
         if (run.start < 0)
             return false;
-        KivPlainToolTip::show(event->globalPos(), KivLinkTargetText::describe(run.href, run.text), viewport(),
+        KivPlainToolTip::show(event->globalPos(), KivLinkTargetText::describe(run.href, run.text, wordsAround(run)), viewport(),
                               linkRect(this, run, position));
         return true;
     };
@@ -250,7 +271,7 @@ void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
             extras->linkStart = run.start;
             extras->linkEnd = run.end;
             extras->linkHref = run.href;
-            Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text));
+            Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text, wordsAround(run)));
         } else if (!onLink && extras->onMouseLeft) {
             extras->onMouseLeft();
         }
@@ -290,8 +311,9 @@ void KivRichTextBrowserView::linkClickEvent(QString url, bool alternate)
     }
     // The helper gets no address that looks like another one, and no mail
     // field that would attach a file.
-    const QString address = KivLinkAddress::openableForm(url);
-    if (address.isEmpty() && !url.isEmpty()) {
+    bool openable = false;
+    const QString address = KivLinkAddress::linkAddress(url, &openable);
+    if (!openable) {
         Q_EMIT linkOpenFailed(url, true);
         return;
     }

@@ -19,6 +19,7 @@
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "editor/KivPictureFiles.h"
+#include "objects/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "editor/KivViewExtras.h"
 #include "views/KivContextMenuKeys.h"
@@ -30,6 +31,15 @@ constexpr int TooltipDelayMs = 500;
 QString menuText(const char *key)
 {
     return QString::fromUtf8(Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key));
+}
+
+// A press or double click on a thumbnail answers the zoom tip: one still due
+// would pop up over whatever the click opens.
+void cancelZoomTip(QTimer &timer)
+{
+    timer.stop();
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 // What a paste would take, in the order the paste looks at it.
@@ -52,7 +62,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
         auto *copyLink = new QAction(menuText("Copy link address"), menu);
         QObject::connect(copyLink, &QAction::triggered, view,
-                         [link] { QGuiApplication::clipboard()->setText(link); });
+                         [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
     }
     const QString picture = context.pictureFile();
@@ -160,6 +170,7 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid()) {
+            cancelZoomTip(tooltipTimer);
             // Pressed inside a selection, the text edit drags the selection.
             const QTextCursor cursor = textCursor();
             const bool inSelection = cursor.hasSelection() && position >= cursor.selectionStart()
@@ -191,7 +202,9 @@ void KivRichTextEditView::mouseDoubleClickEvent(QMouseEvent *e)
     const QTextFormat format = formatFromPosition(position);
     if (KivImageThumbFormat(format).isValid()) {
         // The double click opens the picture; selecting the object as a word
-        // would only get in the way.
+        // would only get in the way. The hook may open a viewer, which a zoom tip
+        // due later would cover.
+        cancelZoomTip(tooltipTimer);
         Q_EMIT imageThumbDoubleClicked(format, KivQtCompat::eventPoint(e));
         return;
     }
@@ -351,6 +364,11 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         tooltipTimer.stop();
         QToolTip::hideText();
     }
+    // Copy without a selection does nothing; the ready menu says so, as it does
+    // for a paste that would take nothing.
+    QAction *copy = own.value(0);
+    if (actions && copy)
+        copy->setEnabled(textCursor().hasSelection());
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()
@@ -371,6 +389,8 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
         if (action->parent() == contextMenu)
             action->deleteLater();
     }
+    if (copy)
+        copy->setEnabled(true);
     if (paste)
         paste->setEnabled(true);
 }

@@ -1,5 +1,6 @@
-// A window for the AT-SPI test: a history with text, a link and a hosted button,
-// and a compose view with a thumbnail. The button appends a message.
+// A window for the AT-SPI test: a history with text, two links (one whose text
+// reads as another host), a hosted button and a card, and a compose view with a
+// thumbnail. The button appends a message.
 
 #include <QApplication>
 #include <QImage>
@@ -46,6 +47,18 @@ int main(int argc, char **argv)
     cursor.insertText(QStringLiteral(" "));
     ButtonControl append(QStringLiteral("Append"), QStringLiteral("Append button"));
     history->insertOleControl(&cursor, &append);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(QStringLiteral(" pay at "));
+    // Its text reads as another host than it goes to: the warning must be heard.
+    href = QStringLiteral("https://evil.example.net/");
+    text = QStringLiteral("bank.example.com");
+    history->insertHyperLink(&cursor, href, text);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(QStringLiteral(" "));
+    // A card of labels, which names itself nothing.
+    KivTest::FrameControl card(QStringLiteral("Poll: Lunch? 3 votes"));
+    history->insertOleControl(&cursor, &card);
+    history->setShowLinkTargets(true);
     ButtonControl poll(QStringLiteral("Vote"), QStringLiteral("Poll: Tacos 1"));
     QObject::connect(append.button, &QPushButton::clicked, history, [history, &poll] {
         QTextCursor end(history->document());

@@ -59,14 +59,22 @@ if history is None or compose is None:
 
 read = text_of(history)
 print('      history reads %r' % read)
-check(read == 'Ann: the notes are at example.org/notes Append button', 'the hosted control reads as its describe() text')
+check(read == 'Ann: the notes are at example.org/notes Append button pay at bank.example.com Poll: Lunch? 3 votes',
+      'the hosted controls read as their describe() text')
 check('\ufffc' not in read, 'no object replacement character reaches the reader')
 composed = text_of(compose)
 print('      compose view reads %r' % composed)
 check(composed == 'Look picture: beach.jpg', 'the thumbnail reads as "picture: <file name>"')
 
 links = [n for n in descendants(history) if n.getRoleName() == 'link']
-check(len(links) == 1, 'the history has one child of role link')
+check(len(links) == 2, 'the history has two children of role link')
+if len(links) == 2:
+    other = links[1]
+    print('      the second link: %r, described %r' % (other.name, other.description))
+    check(other.name == 'bank.example.com', 'the second link is named by its text (%r)' % other.name)
+    check(other.description.startswith('https://evil.example.net/\n')
+          and 'address at bank.example.com, but the link goes to evil.example.net' in other.description,
+          'the second link carries the warning of its tooltip (%r)' % other.description)
 if links:
     link = links[0]
     check(link.name == 'example.org/notes', 'the link is named by its text (%r)' % link.name)
@@ -83,7 +91,11 @@ if links:
 print('      interfaces of the history: %s' % ', '.join(pyatspi.listInterfaces(history)))
 
 buttons = [n for n in descendants(history) if n.getRoleName() == 'push button' and n.name == 'Append']
-check(len(buttons) == 1, 'the hosted button is reachable in the history')
+check(len(buttons) == 1, 'the hosted button is reachable in the history, named by its text')
+cards = [n for n in descendants(history) if n.name == 'Poll: Lunch? 3 votes']
+print('      hosted widgets: %r' % [(n.getRoleName(), n.name) for n in descendants(history)
+                                    if n.getRoleName() not in ('link', 'label', 'filler')])
+check(len(cards) == 1, 'the hosted card is named by its describe() text')
 
 # A new message appended at the end is announced as a text insertion.
 before = history.queryText().characterCount

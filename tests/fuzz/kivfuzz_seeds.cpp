@@ -250,6 +250,34 @@ void layoutSeeds(const QString &pngPath)
     }
 }
 
+// Link text and targets: href, text and the words beside it, apart by U+001F;
+// and built cases, whose bytes choose hosts, spellings and the cut of the line.
+void linkTextSeeds()
+{
+    const QByteArray seeds[] = {
+        "https://evil.example/\x1f" "Log in at bank.com\x1f\x1f",
+        "https://\xe2\x80\xaemoc.elgoog@evil.example/\x1f" "click\x1f\x1f",
+        "https://p\xd0\xb0ypal.com@p\xd0\xb0ypal.com/login\x1f" "click here\x1f\x1f",
+        "https://\xd1\x95\xd1\x81\xd0\xbe\xd1\x80\xd0\xb5.org/\x1f\xd1\x95\xd1\x81\xd0\xbe\xd1\x80\xd0\xb5.org\x1f\x1f",
+        "https://evil.example/1\x1f" "bank.\x1f" "see \x1f" "com now",
+        "https://evil.example/\x1f" "bank\xef\xbc\x8e" "com\x1f\x1f",
+        "https://evil.example/\x1f" "10.0.0.1:8080/admin\x1f\x1f",
+        "https://evil.example/\x1f" "README.md\x1f\x1f",
+        "mailto:a@example.com?subject=x%3Battach%3D%2Fetc%2Fpasswd&to=c%40d.example%26attach%3D\x1f" "mail\x1f\x1f",
+        "mailto:boss@example.com%253Fattach=/etc/shadow\x1f" "boss\x1f\x1f",
+        "https://bank.com\xe2\x88\x95login.evil.example/\x1f" "bank.com\x1f\x1f",
+    };
+    int n = 0;
+    for (const QByteArray &seed : seeds)
+        write(QStringLiteral("linktext"), QStringLiteral("free-%1").arg(n++), withByte(0x00, seed));
+    for (int built = 0; built < 8; ++built) {
+        QByteArray bytes;
+        for (int i = 0; i < 48; ++i)
+            bytes += char((built * 37 + i * 11) & 0xff);
+        write(QStringLiteral("linktext"), QStringLiteral("built-%1").arg(built), withByte(0x01, bytes));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -270,6 +298,7 @@ int main(int argc, char **argv)
     htmlCleanSeeds();
     registrySeeds();
     layoutSeeds(png);
+    linkTextSeeds();
     return 0;
 }
 

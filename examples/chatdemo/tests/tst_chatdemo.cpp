@@ -21,6 +21,7 @@
 #include "ChatHistoryView.h"
 #include "ChatMessage.h"
 #include "ChatWindow.h"
+#include "DemoColors.h"
 #include "DemoConversation.h"
 #include "DemoPictures.h"
 #include "FileTransferControl.h"
@@ -153,6 +154,11 @@ private Q_SLOTS:
     void pollCountsFollowClicks();
     void copyHistoryAsTextDescribesControls();
     void clearHistoryReleasesControls();
+    void messageTakesTheDirectionOfItsText_data();
+    void messageTakesTheDirectionOfItsText();
+    void tabMovesOnCtrlTabTypesATab();
+    void demoColoursAreReadable_data();
+    void demoColoursAreReadable();
 
     void screenshot_data();
     void screenshot();
@@ -609,6 +615,150 @@ void tst_ChatDemo::clearHistoryReleasesControls()
     window->send();
     QCOMPARE(history->controls().size(), 1);
     QTRY_VERIFY(history->controls().first()->card()->isVisible());
+}
+
+void tst_ChatDemo::messageTakesTheDirectionOfItsText_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+
+    QTest::newRow("a Hebrew name, then English") << QStringLiteral("Ann")
+        << QStringLiteral("\u05E9\u05E8\u05D4, thanks for the notes from today") << Qt::LeftToRight;
+    QTest::newRow("an Arabic name, then English") << QStringLiteral("Ben")
+        << QStringLiteral("\u0623\u062D\u0645\u062F: the build is green again") << Qt::LeftToRight;
+    QTest::newRow("an English name, then Hebrew") << QStringLiteral("Ann")
+        << QStringLiteral("Ben \u05D0\u05E0\u05D9 \u05DE\u05E1\u05DB\u05D9\u05DE\u05D4 \u05E2\u05DD \u05D6\u05D4")
+        << Qt::RightToLeft;
+    QTest::newRow("an English name, then Arabic") << QStringLiteral("Dev")
+        << QStringLiteral("Ann \u0634\u0643\u0631\u0627 \u062C\u0632\u064A\u0644\u0627 \u0639\u0644\u0649 \u0627\u0644\u0645\u0644\u0627\u062D\u0638\u0627\u062A")
+        << Qt::RightToLeft;
+    QTest::newRow("an Arabic sender, English text") << QStringLiteral("\u0623\u062D\u0645\u062F")
+        << QStringLiteral("see you at ten") << Qt::LeftToRight;
+    QTest::newRow("emoji and digits only follow the window") << QStringLiteral("Chloe")
+        << QStringLiteral("\U0001F600 12:30 \U0001F44D") << Qt::LeftToRight;
+}
+
+void tst_ChatDemo::messageTakesTheDirectionOfItsText()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, direction);
+
+    ChatHistoryView *history = window->historyView();
+    ChatMessage message(sender, QTime(9, 30));
+    message.linkedText(text);
+    history->appendMessage(message);
+    const QTextBlock body = history->document()->lastBlock();
+    QCOMPARE(body.text(), text);
+    QCOMPARE(body.textDirection(), direction);
+    // The name and time above it follow the window, whatever script the name is in.
+    const QTextBlock header = body.previous();
+    QVERIFY(header.text().startsWith(sender));
+    QCOMPARE(header.textDirection(), window->layoutDirection());
+    // Laid out that way: a right-to-left message ends at the left margin.
+    history->document()->documentLayout()->blockBoundingRect(body);
+    const QTextLine line = body.layout()->lineAt(0);
+    QVERIFY(line.isValid());
+    const qreal width = history->document()->textWidth();
+    if (direction == Qt::RightToLeft)
+        QVERIFY2(line.naturalTextRect().right() > width - 2, qPrintable(QString::number(line.naturalTextRect().right())));
+    else
+        QVERIFY2(line.naturalTextRect().left() < 2, qPrintable(QString::number(line.naturalTextRect().left())));
+}
+
+void tst_ChatDemo::tabMovesOnCtrlTabTypesATab()
+{
+    ChatComposeView *compose = window->composeView();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    compose->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(compose));
+    QTest::keyClicks(compose, QStringLiteral("ab"));
+    QTest::keyClick(compose, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(compose, QStringLiteral("c"));
+    QCOMPARE(compose->toPlainText(), QStringLiteral("ab\tc"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(compose));
+
+    // Tab goes on to Send, typing nothing; Shift+Tab comes back.
+    QTest::keyClick(compose, Qt::Key_Tab);
+    QCOMPARE(compose->toPlainText(), QStringLiteral("ab\tc"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->sendButton()));
+    QTest::keyClick(window->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(compose));
+}
+
+void tst_ChatDemo::demoColoursAreReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+void tst_ChatDemo::demoColoursAreReadable()
+{
+    QFETCH(bool, dark);
+
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    if (dark)
+        QApplication::setPalette(DemoColors::darkPalette());
+    const QPalette palette = QApplication::palette();
+    auto check = [](const QString &what, const QColor &text, const QColor &background) {
+        const double ratio = DemoColors::contrast(text, background);
+        if (ratio < 4.5)
+            qWarning("%s: %s on %s, %.2f:1", qPrintable(what), qPrintable(text.name()), qPrintable(background.name()),
+                     ratio);
+        return ratio >= 4.5;
+    };
+
+    ChatWindow shown;
+    shown.resize(800, 640);
+    DemoConversation(*pictures).seedHistory(shown.historyView(), DemoConversation::DefaultMessageCount);
+    auto *poll = new PollControl(QStringLiteral("Lunch?"), {QStringLiteral("Yes"), QStringLiteral("No")}, {4, 2});
+    auto *transfer = new FileTransferControl(QStringLiteral("notes.pdf"), 2048, 40);
+    ChatMessage message(QStringLiteral("Dev"), QTime(12, 0));
+    message.control(poll).control(transfer);
+    shown.historyView()->appendMessage(message);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+
+    // The counts and states on the cards, drawn on the palette's alternate base.
+    const QColor card = palette.color(QPalette::AlternateBase);
+    int labels = 0;
+    for (ChatControl *control : {static_cast<ChatControl *>(poll), static_cast<ChatControl *>(transfer)}) {
+        for (QLabel *label : control->card()->findChildren<QLabel *>()) {
+            label->ensurePolished();
+            ++labels;
+            QVERIFY2(check(label->text(), label->palette().color(label->foregroundRole()), card),
+                     qPrintable(label->text()));
+        }
+    }
+    QVERIFY(labels >= 3);
+
+    // Names and times in the history, on its base.
+    const QColor base = shown.historyView()->palette().color(QPalette::Base);
+    int coloured = 0;
+    for (QTextBlock block = shown.historyView()->document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.hasProperty(QTextFormat::ForegroundBrush) || format.isAnchor())
+                continue;
+            ++coloured;
+            QVERIFY2(check(it.fragment().text(), format.foreground().color(), base), qPrintable(it.fragment().text()));
+        }
+    }
+    QVERIFY(coloured >= 8);
+
+    // The members under the title, on the window.
+    const QList<QLabel *> titles = shown.findChildren<QLabel *>();
+    const auto title = std::find_if(titles.cbegin(), titles.cend(),
+                                    [](QLabel *l) { return l->text().contains(QLatin1String("launch-team")); });
+    QVERIFY(title != titles.cend());
+    const QRegularExpressionMatch colour
+        = QRegularExpression(QStringLiteral("color:\\s*(#[0-9a-fA-F]{6})")).match((*title)->text());
+    QVERIFY(colour.hasMatch());
+    QVERIFY(check(QStringLiteral("members"), QColor(colour.captured(1)), palette.color(QPalette::Window)));
 }
 
 void tst_ChatDemo::screenshot_data()
