@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QAbstractTextDocumentLayout>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void selectionReachesAcrossTheWindow();
     void copyInsideTheWindowIsTheBrowserViewsOwn();
     void copyStreamsTheText();
+    void accessibleTextIsTheWindows();
 
 private:
     void makeView(int count, int older = 0, QSize size = QSize(500, 300));
@@ -663,6 +665,32 @@ void tst_KivMessageHistory::copyStreamsTheText()
     // Once the view is gone the copy is empty, not a dangling read.
     view.reset();
     QCOMPARE(data->text(), QString());
+}
+
+void tst_KivMessageHistory::accessibleTextIsTheWindows()
+{
+    makeView(5000);
+    QCOMPARE(view->accessibleName(), QStringLiteral("Message history"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(doc());
+    QVERIFY(iface && iface->textInterface());
+    QAccessibleTextInterface *text = iface->textInterface();
+    // A screen reader reads the window: its messages, not the whole history.
+    const QString shown = text->text(0, text->characterCount());
+    QVERIFY(shown.contains(QStringLiteral("m4999: message 4999")));
+    QVERIFY(!shown.contains(QStringLiteral("m100: message 100 ")));
+    QVERIFY(text->characterCount() < 20000);
+    // Caret moves reach the whole history: Ctrl+Home goes to the first message.
+    doc()->setFocus();
+    QTest::keyClick(doc(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(text->cursorPosition(), 0);
+    QVERIFY(text->text(0, 12).startsWith(QStringLiteral("m0: message")));
+    // Page moves slide the window under the caret.
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(doc(), Qt::Key_PageDown);
+    QVERIFY(view->windowFirstRow() > 0);
+    QVERIFY(view->topRow() > 100);
+    const int row = rowOf(doc()->textCursor().position());
+    QVERIFY(row >= view->topRow());
 }
 
 QTEST_MAIN(tst_KivMessageHistory)
