@@ -143,6 +143,15 @@ void tst_KivMessageHistory::heightCacheMapsPositionsToRows()
     KivHistoryHeightCache cache;
     cache.clear();
     cache.append(count, 10);
+    // A history opened whole gets the same sums as one appended a row at a time.
+    KivHistoryHeightCache opened;
+    opened.insert(0, count, 10);
+    QCOMPARE(opened.count(), count);
+    for (int r = 0; r < count; r += qMax(1, count / 61)) {
+        QCOMPARE(opened.top(r), cache.top(r));
+        QCOMPARE(opened.height(r), 10);
+        QCOMPARE(opened.rowAt(qint64(r) * 10 + 9), r);
+    }
     std::vector<qint64> tops;
     qint64 y = 0;
     for (int r = 0; r < count; ++r) {

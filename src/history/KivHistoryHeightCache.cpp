@@ -52,31 +52,29 @@ int KivHistoryHeightCache::rowAt(qint64 y) const
 void KivHistoryHeightCache::setMeasured(int row, int height)
 {
     const size_t r = size_t(row);
+    const int old = this->height(row);
     if (measured[r]) {
-        measuredSum += height - heights[r];
+        measuredSum += height - old;
     } else {
-        measured[r] = 1;
+        measured[r] = true;
         measuredSum += height;
         ++measuredCount;
     }
-    if (heights[r] != height) {
-        add(row, qint64(height) - heights[r]);
-        heights[r] = height;
-    }
+    if (old != height)
+        add(row, qint64(height) - old);
 }
 
 void KivHistoryHeightCache::setEstimate(int row, int height)
 {
     const size_t r = size_t(row);
+    const int old = this->height(row);
     if (measured[r]) {
-        measured[r] = 0;
-        measuredSum -= heights[r];
+        measured[r] = false;
+        measuredSum -= old;
         --measuredCount;
     }
-    if (heights[r] != height) {
-        add(row, qint64(height) - heights[r]);
-        heights[r] = height;
-    }
+    if (old != height)
+        add(row, qint64(height) - old);
 }
 
 int KivHistoryHeightCache::meanMeasured(int fallback) const
@@ -87,7 +85,6 @@ int KivHistoryHeightCache::meanMeasured(int fallback) const
 void KivHistoryHeightCache::clear()
 {
     tree.assign(1, 0);
-    heights.clear();
     measured.clear();
     measuredSum = 0;
     measuredCount = 0;
@@ -95,44 +92,59 @@ void KivHistoryHeightCache::clear()
 
 void KivHistoryHeightCache::append(int count, int height)
 {
-    if (tree.empty())
-        tree.assign(1, 0);
     for (int k = 0; k < count; ++k) {
-        heights.push_back(height);
-        measured.push_back(0);
+        measured.push_back(false);
         // The new node covers (i - lowbit(i), i]: its own height plus the
         // nodes before it in that range, read from the sums already there.
-        const int i = int(heights.size());
+        const int i = int(tree.size());
         tree.push_back(height + prefix(i - 1) - prefix(i - lowBit(i)));
     }
 }
 
 void KivHistoryHeightCache::insert(int row, int count, int height)
 {
-    heights.insert(heights.begin() + row, size_t(count), height);
-    measured.insert(measured.begin() + row, size_t(count), 0);
+    if (this->count() == 0) {
+        // A history opened whole: every node of equal heights, in closed form.
+        tree.resize(size_t(count) + 1);
+        for (int i = 1; i <= count; ++i)
+            tree[size_t(i)] = qint64(height) * lowBit(i);
+        measured.assign(size_t(count), false);
+        return;
+    }
+    unbuild();
+    tree.insert(tree.begin() + 1 + row, size_t(count), height);
+    measured.insert(measured.begin() + row, size_t(count), false);
     rebuild();
 }
 
 void KivHistoryHeightCache::remove(int first, int last)
 {
+    unbuild();
     for (int r = first; r <= last; ++r) {
         if (measured[size_t(r)]) {
-            measuredSum -= heights[size_t(r)];
+            measuredSum -= tree[size_t(r) + 1];
             --measuredCount;
         }
     }
-    heights.erase(heights.begin() + first, heights.begin() + last + 1);
+    tree.erase(tree.begin() + 1 + first, tree.begin() + 2 + last);
     measured.erase(measured.begin() + first, measured.begin() + last + 1);
     rebuild();
+}
+
+void KivHistoryHeightCache::unbuild()
+{
+    const int n = count();
+    for (int i = n; i >= 1; --i) {
+        const int parent = i + lowBit(i);
+        if (parent <= n)
+            tree[size_t(parent)] -= tree[size_t(i)];
+    }
 }
 
 void KivHistoryHeightCache::rebuild()
 {
     const int n = count();
-    tree.assign(size_t(n) + 1, 0);
     for (int i = 1; i <= n; ++i) {
-        tree[size_t(i)] += heights[size_t(i) - 1];
         const int parent = i + lowBit(i);
         if (parent <= n)
             tree[size_t(parent)] += tree[size_t(i)];

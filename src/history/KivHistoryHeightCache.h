@@ -16,11 +16,11 @@
 class KivHistoryHeightCache
 {
 public:
-    int count() const { return int(heights.size()); }
+    int count() const { return int(tree.size()) - 1; }
     qint64 totalHeight() const { return count() ? prefix(count()) : 0; }
 
-    int height(int row) const { return heights[size_t(row)]; }
-    bool isMeasured(int row) const { return measured[size_t(row)] != 0; }
+    int height(int row) const { return int(prefix(row + 1) - prefix(row)); }
+    bool isMeasured(int row) const { return measured[size_t(row)]; }
     /** The sum of the heights of the messages before @p row. */
     qint64 top(int row) const { return prefix(row); }
     /** The message that covers height @p y from the top; the last one past the end, -1 when empty. */
@@ -41,17 +41,19 @@ public:
     /** Removes the messages @p first to @p last; rebuilds the sums. */
     void remove(int first, int last);
 
-    /** Bytes held per message, for the memory figures. */
-    static constexpr int BytesPerRow = sizeof(qint64) + sizeof(int) + 1;
+    /** Bytes held per message (and one bit): the tree is all there is. */
+    static constexpr int BytesPerRow = sizeof(qint64);
 
 private:
     qint64 prefix(int n) const;
     void add(int row, qint64 delta);
+    // The tree into plain heights (tree[i] = height of row i - 1) and back, in O(N).
+    void unbuild();
     void rebuild();
 
-    std::vector<qint64> tree; // 1-based Fenwick tree over heights
-    std::vector<int> heights;
-    std::vector<quint8> measured;
+    // 1-based Fenwick tree over the heights; a height is read back from two sums.
+    std::vector<qint64> tree{0};
+    std::vector<bool> measured;
     qint64 measuredSum = 0;
     qint64 measuredCount = 0;
 };
