@@ -435,7 +435,8 @@ void B28_readCopy(benchmark::State &state, int count, bool streamed)
 
 void B29_memory(benchmark::State &state, int count, bool sql)
 {
-    double growth = 0;
+    double modelGrowth = 0;
+    double viewGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString connection = sql ? sqlHistory(count) : QString();
@@ -443,20 +444,28 @@ void B29_memory(benchmark::State &state, int count, bool sql)
         state.ResumeTiming();
         History h;
         h.count = count;
-        growth = peakRssGrowthMiB([&] {
+        // The model's own data first, then what the view adds: its window, its
+        // height cache and what the model caches as the view reads it.
+        modelGrowth = peakRssGrowthMiB([&] {
             if (sql)
                 h.model = std::make_unique<SqlModel>(connection, count);
             else
                 h.model = std::make_unique<MemoryModel>(count);
+        });
+        viewGrowth = peakRssGrowthMiB([&] {
             openView(&h);
             h.view->scrollToRow(count / 2);
+            h.view->documentView()->viewport()->repaint();
+            h.view->scrollToTop();
             h.view->documentView()->viewport()->repaint();
             h.view->scrollToBottom();
             h.view->documentView()->viewport()->repaint();
             QApplication::processEvents();
         });
     }
-    state.counters["peak_rss_MiB"] = growth;
+    state.counters["model_MiB"] = modelGrowth;
+    state.counters["view_MiB"] = viewGrowth;
+    state.counters["peak_rss_MiB"] = modelGrowth + viewGrowth;
 }
 
 } // namespace
