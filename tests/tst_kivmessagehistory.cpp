@@ -693,13 +693,13 @@ void tst_KivMessageHistory::accessibleTextIsTheWindows()
     QTest::keyClick(doc(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(text->cursorPosition(), 0);
     QVERIFY(text->text(0, 12).startsWith(QStringLiteral("m0: message")));
-    // Page moves slide the window under the caret.
+    // Page moves go on past the window's first bottom: the window slides.
+    const int firstBottom = view->windowLastRow();
     for (int i = 0; i < 40; ++i)
         QTest::keyClick(doc(), Qt::Key_PageDown);
     QVERIFY(view->windowFirstRow() > 0);
-    QVERIFY(view->topRow() > 100);
-    const int row = rowOf(doc()->textCursor().position());
-    QVERIFY(row >= view->topRow());
+    QVERIFY(view->topRow() > firstBottom);
+    QVERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("m%1: ").arg(view->topRow())));
 }
 
 QTEST_MAIN(tst_KivMessageHistory)
