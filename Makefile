@@ -8,13 +8,23 @@ BUILD_QT5 ?= build-qt5
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-# What building, testing and the demo need; Qt SQL's headers come with the Qt dev
-# packages, its SQLite driver (the demo's --db history) in the sql*-sqlite ones.
-PACKAGES  = cmake make g++ pkg-config fonts-dejavu-core zlib1g-dev libpsl-dev publicsuffix \
-            qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5 \
-            qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 \
-            libqt5sql5-sqlite libqt6sql6-sqlite \
+# What building the library and the demo needs, per Qt major; the library itself
+# needs no private Qt headers. Qt SQL's headers come with the Qt dev packages, its
+# SQLite driver (the demo's --db history) with libqt*sql*-sqlite.
+QT6_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libxcb1-dev libpsl-dev publicsuffix \
+            qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qt6-tools-dev qt6-l10n-tools \
+            libqt6sql6-sqlite
+QT5_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libpsl-dev publicsuffix \
+            qtbase5-dev qtbase5-dev-tools libqt5svg5 libqt5x11extras5-dev qttools5-dev qttools5-dev-tools \
+            libqt5sql5-sqlite
+# What the tests need beyond that: some reach into Qt's private headers.
+TEST_PACKAGES = zlib1g-dev qtbase5-private-dev qt6-base-private-dev \
             xvfb xauth dbus at-spi2-core python3-pyatspi
+PACKAGES  = $(QT6_PACKAGES) $(QT5_PACKAGES) $(TEST_PACKAGES)
+# The licence check, the ABI check and the API reference.
+LINT_PACKAGES = reuse
+ABI_PACKAGES = abigail-tools
+DOCS_PACKAGES = doxygen qhelpgenerator-qt5
 BENCH_PACKAGES = libbenchmark-dev
 SANITIZE_PACKAGES = clang libclang-rt-14-dev
 # The Windows cross-build and wine; wine32 runs the 32-bit programs (architecture i386).
@@ -23,6 +33,7 @@ WINDOWS_32BIT_PACKAGES = wine32:i386
 # Seconds each fuzz target runs in make fuzz; they all run at once.
 FUZZ_SECONDS ?= 600
 
+# Not root: apt-get runs through sudo (see the README for a machine without it).
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # apt-get runs only when something is missing, so a prepared machine starts at once.
@@ -35,20 +46,24 @@ define install_packages
 	fi
 endef
 
-.PHONY: all deps configure configure-qt5 build build-qt5 test demo sanitize fuzz bench test-windows clean
+.PHONY: all deps demo-deps configure configure-qt5 build build-qt5 test demo sanitize fuzz bench \
+        test-windows translations-update lint abi-check abi-baseline docs pictures clean
 
 all: build
 
 deps:
 	$(call install_packages,$(PACKAGES))
 
+demo-deps:
+	$(call install_packages,$(QT6_PACKAGES))
+
 # The Qt 6 build's package test installs the Qt 5 build beside it in one prefix.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=6 \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=6 -DBUILD_TESTING=ON \
 		-DKIV_PACKAGE_TEST_BUILDS=$(abspath $(BUILD_QT5)) $(CMAKE_ARGS)
 
 configure-qt5: deps
-	cmake -S . -B $(BUILD_QT5) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=5 $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_QT5) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=5 -DBUILD_TESTING=ON $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,12 +76,16 @@ test: build-qt5 build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The demo chat window on the display; without one, drawn offscreen into a PNG.
-demo: build
+# Only the library and the demo are built, in a folder of their own.
+DEMO_BUILD ?= build-demo
+demo: demo-deps
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=6 -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target chatdemo
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-		$(BUILD)/bin/chatdemo; \
+		$(DEMO_BUILD)/bin/chatdemo; \
 	else \
 		echo "No display: drawing the demo window offscreen."; \
-		QT_QPA_PLATFORM=offscreen $(BUILD)/bin/chatdemo --screenshot $(BUILD)/chatdemo.png; \
+		QT_QPA_PLATFORM=offscreen $(DEMO_BUILD)/bin/chatdemo --screenshot $(DEMO_BUILD)/chatdemo.png; \
 	fi
 
 # Every test again, built with clang under AddressSanitizer (leaks included) and
@@ -107,5 +126,39 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kivbench
 	$(BENCH_BUILD)/bin/kivbench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/results.json --benchmark_out_format=json
 
+# The .ts sources from the library's code; then translate what lupdate marks
+# unfinished (Qt Linguist, or by hand).
+translations-update:
+	$(call install_packages,qt6-l10n-tools)
+	/usr/lib/qt6/bin/lupdate -no-obsolete -locations none src include -ts translations/*.ts
+
+# The licence and copyright of every file (REUSE).
+lint:
+	$(call install_packages,$(LINT_PACKAGES))
+	reuse lint
+
+# The installed libraries of both builds against the ABI of 1.0.0 (abi/); run
+# after make test. Any change that breaks a 1.x client fails.
+abi-check: build build-qt5
+	$(call install_packages,$(ABI_PACKAGES))
+	abi/check.sh $(BUILD) $(BUILD_QT5)
+
+# Writes abi/ anew from the current builds: only when SOVERSION moves.
+abi-baseline: build build-qt5
+	$(call install_packages,$(ABI_PACKAGES))
+	abi/check.sh --write $(BUILD) $(BUILD_QT5)
+
+# The API reference (Doxygen) in $(BUILD)/docs/html, and a Qt help file beside it
+# when qhelpgenerator is there; an undocumented public member fails.
+docs: configure
+	$(call install_packages,$(DOCS_PACKAGES))
+	cmake --build $(BUILD) --target docs
+
+# The README's pictures of the demo, drawn anew from the current demo.
+pictures: demo-deps
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_QT_MAJOR_VERSION=6 -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target chatdemo
+	examples/chatdemo/pictures.sh $(DEMO_BUILD)/bin/chatdemo docs
+
 clean:
-	rm -rf $(BUILD) $(BUILD_QT5) build-sanitize build-fuzz build-win64 build-win32
+	rm -rf $(BUILD) $(BUILD_QT5) $(DEMO_BUILD) build-sanitize build-fuzz build-win64 build-win32

@@ -23,7 +23,9 @@ public:
     /** Made by the views. */
     KivContextMenuContext(const QPoint &position, int documentPosition, const QString &linkTarget,
                           const QString &pictureFile, KivOleControlInterface *control);
+    /** A copy of @p other. */
     KivContextMenuContext(const KivContextMenuContext &other);
+    /** Makes this a copy of @p other. */
     KivContextMenuContext &operator=(const KivContextMenuContext &other);
     ~KivContextMenuContext();
 
@@ -35,7 +37,10 @@ public:
     QString linkTarget() const;
     /**
      * The picture file there: a thumbnail's image file, or the file a hosted
-     * control named as QTextFormat::ImageName in its format; empty otherwise.
+     * control named as QTextFormat::ImageName in its format, when that file is
+     * a picture the view could show as a thumbnail (a local regular file that
+     * decodes as a raster picture within the limits); empty otherwise, also
+     * for a name that leads to any other file.
      */
     QString pictureFile() const;
     /** The hosted control there, or nullptr. */

@@ -33,7 +33,9 @@ public:
     /**
      * Creates the widget and its document. With @p oleControlsOnly set (the
      * browser view's mode) plain image objects take no room and only hosted
-     * controls show as objects.
+     * controls show as objects. "No room" is nothing drawn, no height and the
+     * layout's smallest width (1/64 px), which keeps the image in its line
+     * where a width of 0 would make Qt place it as a float.
      */
     explicit KivRichTextBase(QWidget *parent = nullptr, bool oleControlsOnly = false);
     /** \reimp Adds nothing; the document goes with the widget's children. */
@@ -65,6 +67,7 @@ public:
      * the same either way.
      */
     void setPlainTextObjectNames(bool enabled);
+    /** Whether the plain-text form of a copy names its objects (setPlainTextObjectNames()). */
     bool plainTextObjectNames() const;
 
 protected:
@@ -85,6 +88,7 @@ protected:
 
     /** \reimp Only calls QTextEdit's; kept because the virtual table is fixed. */
     void focusInEvent(QFocusEvent *e) override;
+    /** \reimp Hides the hosted controls until they are drawn at the new size. */
     void resizeEvent(QResizeEvent *e) override;
 
     /**

@@ -33,6 +33,7 @@ class KIVRICHTEXTEDIT_EXPORT KivRichTextBrowserView : public KivRichTextEditView
     Q_OBJECT
 
 public:
+    /** A read-only, empty history view. */
     explicit KivRichTextBrowserView(QWidget *parent = nullptr);
     /** \reimp Adds nothing to KivRichTextEditView's. */
     ~KivRichTextBrowserView() override;
@@ -62,6 +63,7 @@ public:
      * by their code. The tooltip is plain text.
      */
     void setShowLinkTargets(bool enabled);
+    /** Whether a link's target shows while the mouse is over it (setShowLinkTargets()). */
     bool showLinkTargets() const;
 
     /**
@@ -70,6 +72,7 @@ public:
      * than QApplication::startDragDistance() count as a click too.
      */
     void setLinkClickTolerance(bool enabled);
+    /** Whether a click on a link may move a little (setLinkClickTolerance()). */
     bool linkClickTolerance() const;
 
     /**
@@ -124,10 +127,13 @@ protected Q_SLOTS:
     void slotLinkClicked(QString url);
 
 protected:
+    /** \reimp Notes where a left press began, for the click test on release. */
     void mousePressEvent(QMouseEvent *e) override;
+    /** \reimp Emits linkClicked() for a link pressed and released in place. */
     void mouseReleaseEvent(QMouseEvent *e) override;
     /** \reimp Only calls KivRichTextEditView's; kept because the virtual table is fixed. */
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    /** \reimp The hand over links; with setShowLinkTargets(), the target's tooltip and linkTargetHovered(). */
     void mouseMoveEvent(QMouseEvent *e) override;
     /** \reimp Only calls KivRichTextBase's; kept because the virtual table is fixed. */
     void resizeEvent(QResizeEvent *e) override;

@@ -43,6 +43,7 @@ public:
         SelectAllAction = 0x8,
         AllContextMenuActions = 0xf
     };
+    /** A combination of ContextMenuAction values. */
     Q_DECLARE_FLAGS(ContextMenuActions, ContextMenuAction)
     Q_FLAG(ContextMenuActions)
 
@@ -65,6 +66,7 @@ public:
      * None by default: the menu is Copy and Paste, both always enabled.
      */
     void setContextMenuActions(ContextMenuActions actions);
+    /** The ready actions the context menu adds (setContextMenuActions()). */
     ContextMenuActions contextMenuActions() const;
 
     /**
@@ -76,14 +78,17 @@ public:
      * as its file.
      */
     void setPictureFileTransfer(bool enabled);
+    /** Whether pictures move as files too (setPictureFileTransfer()). */
     bool pictureFileTransfer() const;
 
     /**
      * New mime data for the picture file @p path, as a copy or a drag of it
-     * carries it: its image (read when first asked for, from a local regular
-     * raster file within the picture limits only) and its file URL. For a
-     * client's own widgets that show pictures, such as a card in the history.
-     * The caller owns the result.
+     * carries it: its image and its file URL, offered only when @p path is a
+     * picture insertImageThumb() would take (a local regular file that decodes
+     * as a raster picture within the limits), and told again on the opened
+     * file when they are read. For any other file the mime data holds nothing.
+     * For a client's own widgets that show pictures, such as a card in the
+     * history. The caller owns the result.
      */
     static QMimeData *createPictureMimeData(const QString &path);
 
@@ -118,10 +123,13 @@ protected Q_SLOTS:
     void slotContextMenuRequested(const QPoint &pos);
 
 protected:
+    /** \reimp A press on a thumbnail emits imageThumbClicked() and may start dragging its file. */
     void mousePressEvent(QMouseEvent *e) override;
     /** \reimp Only calls QTextEdit's; kept because the virtual table is fixed. */
     void mouseReleaseEvent(QMouseEvent *e) override;
+    /** \reimp A double click on a thumbnail emits imageThumbDoubleClicked() instead of selecting a word. */
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    /** \reimp Drags a pressed thumbnail out as its file (setPictureFileTransfer()) and shows its zoom tooltip. */
     void mouseMoveEvent(QMouseEvent *e) override;
     /** \reimp Only calls KivRichTextBase's; kept because the virtual table is fixed. */
     void resizeEvent(QResizeEvent *e) override;

@@ -11,6 +11,9 @@
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
+#include "editor/KivPictureFiles.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +66,10 @@ private Q_SLOTS:
     void copyLinkAddress();
     void copyPicture();
     void savePictureAs();
+    void pictureActionsOnlyForPictures_data();
+    void pictureActionsOnlyForPictures();
+    void savedCopyNeverWidens_data();
+    void savedCopyNeverWidens();
     void menuKeyTellsWhatFollowsTheCursor();
 
 private:
@@ -71,6 +78,11 @@ private:
     void rightClick(QTextEdit *view, const QPoint &viewportPoint, const std::function<void(QMenu *)> &inMenu);
     static void choose(QMenu *menu, const QString &text);
     QString makeJpeg(const QString &name, const QColor &color);
+    QString makeFile(const QString &kind);
+    // Accepts the save dialog with target, running atDialog first; the watch
+    // ends with owner.
+    void answerSaveDialog(QObject *owner, const QString &target, const std::function<void()> &atDialog,
+                          QString *suggested);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QWidget> window;
@@ -96,6 +108,63 @@ QString tst_KivContextMenu::makeJpeg(const QString &name, const QColor &color)
         image.setPixelColor(x, x / 2, Qt::white);
     const QString path = dir->filePath(name);
     return image.save(path, "JPG") ? path : QString();
+}
+
+// A file of the kind a peer's HTML or card can name: "private key" (0600),
+// "link to key" (a picture's name leading to it), "text named png", "picture".
+QString tst_KivContextMenu::makeFile(const QString &kind)
+{
+    const QString key = dir->filePath(QStringLiteral("id_rsa"));
+    if (!QFile::exists(key)) {
+        QFile file(key);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        file.close();
+        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (kind == QLatin1String("private key"))
+        return key;
+    if (kind == QLatin1String("link to key")) {
+        const QString link = dir->filePath(QStringLiteral("cute-cat.png"));
+        if (!QFileInfo(link).isSymLink() && !QFile::link(key, link))
+            return QString();
+        return link;
+    }
+    if (kind == QLatin1String("text named png")) {
+        const QString path = dir->filePath(QStringLiteral("notes.png"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("meeting at noon\n");
+        return path;
+    }
+    return makeJpeg(QStringLiteral("picture.jpg"), Qt::darkBlue);
+}
+
+void tst_KivContextMenu::answerSaveDialog(QObject *owner, const QString &target,
+                                          const std::function<void()> &atDialog, QString *suggested)
+{
+    auto *answer = new QTimer(owner);
+    connect(answer, &QTimer::timeout, this, [answer, target, atDialog, suggested] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (suggested && suggested->isEmpty())
+            *suggested = dialog->selectedFiles().value(0);
+        // The dialog puts its suggested name back once its folder has been
+        // read, which may come after the first look: accepted only when it
+        // holds the target, at once, so nothing can change it in between.
+        dialog->selectFile(target);
+        if (dialog->selectedFiles().value(0) != target)
+            return;
+        answer->stop();
+        answer->deleteLater();
+        if (atDialog)
+            atDialog();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    answer->start(10);
 }
 
 void tst_KivContextMenu::rightClick(QTextEdit *view, const QPoint &viewportPoint,
@@ -400,16 +469,7 @@ void tst_KivContextMenu::savePictureAs()
     QVERIFY(QTest::qWaitForWindowExposed(view));
 
     QString suggested;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, this, [&] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            answer.stop();
-            suggested = dialog->selectedFiles().value(0);
-            dialog->selectFile(target);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    answer.start(10);
+    answerSaveDialog(view, target, nullptr, &suggested);
     rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
 
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("keep.jpg"));
@@ -418,6 +478,150 @@ void tst_KivContextMenu::savePictureAs()
     QVERIFY(original.open(QIODevice::ReadOnly));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), original.readAll());
+}
+
+void tst_KivContextMenu::pictureActionsOnlyForPictures_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("menuKey");
+
+    // Peer HTML in the history names a file as an image; a card names one as
+    // its picture. None of these is a picture.
+    for (const char *file : {"private key", "link to key", "text named png"}) {
+        QTest::addRow("image naming a %s, mouse", file) << "image" << file << false;
+        QTest::addRow("image naming a %s, menu key", file) << "image" << file << true;
+        QTest::addRow("card naming a %s", file) << "control" << file << false;
+    }
+}
+
+void tst_KivContextMenu::pictureActionsOnlyForPictures()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, file);
+    QFETCH(bool, menuKey);
+
+    const KivTest::ClipboardKeeper keeper;
+    const QString path = makeFile(file);
+    QVERIFY(!path.isEmpty());
+    PictureControl control(path);
+    // The image where it takes room (a view that shows thumbnails), the card in
+    // the history.
+    KivRichTextEditView *view = nullptr;
+    QPoint pt;
+    if (where == QLatin1String("image")) {
+        view = new KivRichTextEditView;
+        view->setHtml(QStringLiteral("<p><img src=\"%1\"> sent a picture</p>").arg(path.toHtmlEscaped()));
+    } else {
+        auto *history = new KivRichTextBrowserView;
+        view = history;
+        QTextCursor cursor(view->document());
+        history->insertOleControl(&cursor, &control);
+    }
+    window.reset(view);
+    view->setContextMenuActions(KivRichTextEditView::AllContextMenuActions);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QCOMPARE(KivPictureFiles::pictureOf(view->document()->begin().begin().fragment().charFormat()), path);
+    if (where == QLatin1String("control")) {
+        QTRY_VERIFY(control.widget()->isVisible());
+        pt = control.widget()->geometry().center();
+    } else {
+        pt = caretPoint(view, 0, 4);
+    }
+
+    QList<KivContextMenuContext> contexts;
+    connect(view, &KivRichTextEditView::contextMenuAboutToShow, this,
+            [&](QMenu *, const KivContextMenuContext &context) { contexts << context; });
+    QStringList texts;
+    auto readMenu = [&](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            texts << action->text();
+        // What Copy picture would have put there.
+        choose(menu, QStringLiteral("Copy picture"));
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    if (menuKey) {
+        view->setFocus();
+        view->setTextCursor(QTextCursor(view->document()));
+        QTimer::singleShot(0, this, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                readMenu(menu);
+                menu->close();
+            }
+        });
+        QTest::keyClick(view, Qt::Key_Menu);
+    } else {
+        rightClick(view, pt, readMenu);
+    }
+
+    QCOMPARE(contexts.size(), 1);
+    QCOMPARE(contexts.first().documentPosition(), 0);
+    QCOMPARE(contexts.first().pictureFile(), QString());
+    QVERIFY2(!texts.contains(QStringLiteral("Copy picture")), qPrintable(texts.join(QLatin1Char(','))));
+    QVERIFY(!texts.contains(QStringLiteral("Save picture as\u2026")));
+    QVERIFY(texts.contains(QStringLiteral("Select all")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasUrls());
+}
+
+void tst_KivContextMenu::savedCopyNeverWidens_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("swapInDialog");
+    QTest::addColumn<int>("savedMode");
+
+    QTest::newRow("0600 stays 0600") << 0600 << false << 0600;
+    QTest::newRow("0640 stays 0640") << 0640 << false << 0640;
+    QTest::newRow("0400 becomes 0400") << 0400 << false << 0400;
+    // The name now leads to the private key: the copy is still the picture.
+    QTest::newRow("name swapped for a key while the dialog shows") << 0644 << true << 0644;
+}
+
+void tst_KivContextMenu::savedCopyNeverWidens()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, swapInDialog);
+    QFETCH(int, savedMode);
+
+    const QString picture = makeJpeg(QStringLiteral("private.jpg"), Qt::darkCyan);
+    QFile original(picture);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    QCOMPARE(::chmod(QFile::encodeName(picture).constData(), mode_t(mode)), 0);
+    const QString key = makeFile(QStringLiteral("private key"));
+    const QString target = dir->filePath(QStringLiteral("saved %1.jpg").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QFile::remove(target);
+    // The usual umask: a new file is 0644 unless something narrows it.
+    const mode_t mask = ::umask(022);
+
+    auto *view = new KivRichTextEditView;
+    window.reset(view);
+    QString path = picture;
+    QVERIFY(view->insertImageThumb(path));
+    view->setContextMenuActions(KivRichTextEditView::SavePictureAsAction);
+    view->resize(300, 150);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    answerSaveDialog(view, target, [&] {
+        if (swapInDialog)
+            QVERIFY(::rename(QFile::encodeName(key).constData(), QFile::encodeName(picture).constData()) == 0);
+    }, nullptr);
+    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
+    ::umask(mask);
+    if (swapInDialog)
+        QVERIFY(!QFile::exists(key));
+
+    struct stat saved;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &saved), 0);
+    QCOMPARE(int(saved.st_mode & 07777), savedMode);
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    QFile::remove(picture);
 }
 
 void tst_KivContextMenu::menuKeyTellsWhatFollowsTheCursor()

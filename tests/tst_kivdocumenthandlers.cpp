@@ -169,8 +169,8 @@ void tst_KivDocumentHandlers::browserModeImagesTakeNoRoom()
     doc->insertOleControl(&cursor, control);
     doc->documentLayout()->documentSize();
 
-    QCOMPARE(objectBox(doc, 1).width, 0.0);
-    QCOMPARE(objectBox(doc, htmlImage).width, 0.0);
+    QCOMPARE(objectBox(doc, 1).width, KivOleControlHandler::NoRoomWidth);
+    QCOMPARE(objectBox(doc, htmlImage).width, KivOleControlHandler::NoRoomWidth);
     QCOMPARE(objectBox(doc, controlPos).width, 104.0);
 
     QTRY_VERIFY(control->widget()->isVisible());
@@ -191,7 +191,7 @@ void tst_KivDocumentHandlers::browserModeHtmlImagesAreNoFloats()
     auto *frame = qobject_cast<QTextFrame *>(doc->objectForFormat(KivFragmentFormat::at(doc, image)));
     QVERIFY(frame);
     doc->documentLayout()->documentSize();
-    QCOMPARE(objectBox(doc, image).width, 0.0);
+    QCOMPARE(objectBox(doc, image).width, KivOleControlHandler::NoRoomWidth);
     // Not placed: a float would stand at its line, well below the top.
     QVERIFY(objectBox(doc, image).baseline.y() > 20);
     QCOMPARE(doc->documentLayout()->frameBoundingRect(frame).top(), 0.0);

@@ -299,6 +299,24 @@ extern "C" int kivInterposedOpen64(const char *path, int flags, ...)
     return flipAndOpen(real, path, flags, mode);
 }
 
+// Picture bytes that note Qt 6's process-wide image allocation limit at each
+// read, which happens while a decode runs.
+class LimitWatchingBuffer : public QBuffer
+{
+    Q_OBJECT
+public:
+    QList<int> limits;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        limits << QImageReader::allocationLimit();
+#endif
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
 class tst_KivHostile : public QObject
 {
     Q_OBJECT
@@ -325,6 +343,8 @@ private Q_SLOTS:
     void oversizedClipboardImage_data();
     void oversizedClipboardImage();
 
+    void processImageLimitNeverChanged_data();
+    void processImageLimitNeverChanged();
     void gifScreenCountsForTheLimit_data();
     void gifScreenCountsForTheLimit();
     void networkImageNames_data();
@@ -723,6 +743,67 @@ void tst_KivHostile::oversizedClipboardImage()
         QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     for (const QString &name : imageNames(view->document()))
         QFile::remove(name);
+}
+
+void tst_KivHostile::processImageLimitNeverChanged_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("scaled");
+
+    // The client's limit of 1 MB is below each whole decode: our own limit decides.
+    QTest::newRow("a whole 1000 x 1000 PNG") << QByteArray("PNG") << QSize(1000, 1000) << QSize();
+    QTest::newRow("a whole 1200 x 900 PNG with alpha") << QByteArray("PNG") << QSize(1200, 900) << QSize();
+    QTest::newRow("a whole 800 x 700 BMP") << QByteArray("BMP") << QSize(800, 700) << QSize();
+    QTest::newRow("a 16 x 16 PNG") << QByteArray("PNG") << QSize(16, 16) << QSize();
+    QTest::newRow("a 2000 x 1500 PNG reduced to 256 x 192") << QByteArray("PNG") << QSize(2000, 1500)
+                                                            << QSize(256, 192);
+}
+
+void tst_KivHostile::processImageLimitNeverChanged()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QSKIP("Qt 5's reader has no process-wide allocation limit");
+#else
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(QSize, scaled);
+
+    // Noise, so that the file is long and read on while the pixels are decoded.
+    QImage picture(size, QTest::currentDataTag() == QByteArray("a whole 1200 x 900 PNG with alpha")
+                             ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = picture.hasAlphaChannel() ? noise.generate() : 0xff000000 | noise.generate();
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    QVERIFY(out.open(QIODevice::WriteOnly) && picture.save(&out, format.constData()));
+
+    const int clientLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    LimitWatchingBuffer in;
+    in.setData(bytes);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QImageReader reader(&in);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    QVERIFY(KivUntrustedPicturePolicy::checkedSize(reader).isValid());
+    in.limits.clear();
+    const QImage decoded = KivUntrustedPicturePolicy::read(reader);
+    const int after = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(clientLimit);
+
+    QCOMPARE(decoded.size(), scaled.isValid() ? scaled : size);
+    QVERIFY(!in.limits.isEmpty());
+    // Never raised while the decode ran, where another thread's decodes
+    // would have been let through too, and the client's value kept.
+    for (const int seen : qAsConst(in.limits))
+        QCOMPARE(seen, 1);
+    QCOMPARE(after, 1);
+#endif
 }
 
 void tst_KivHostile::gifScreenCountsForTheLimit_data()

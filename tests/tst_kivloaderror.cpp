@@ -127,6 +127,7 @@ private Q_SLOTS:
     void missingLibraryShowsOneBoxPerRequest();
     void urlHelperWithoutItsLibrary();
     void urlHelperWhoseCreateThrows();
+    void warningsAreInTheRegistryCategory();
     void rejectedNameShowsDecimalCode();
     void longLibraryNameIsCut();
     void brokenLibraryBesideUsIsReported();
@@ -218,6 +219,33 @@ void tst_KivLoadError::urlHelperWhoseCreateThrows()
     }
     QVERIFY(closer.seen.isEmpty());
     QVERIFY(registry.instances.count(KivUtils::UrlHelperComponentName) == 0);
+}
+
+namespace {
+QList<QPair<QByteArray, QString>> caughtMessages;
+void catchMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    caughtMessages.append({QByteArray(context.category), text});
+}
+} // namespace
+
+void tst_KivLoadError::warningsAreInTheRegistryCategory()
+{
+    // The registry's warnings can be silenced without silencing everyone's.
+    KivSystemLoaderLayer layer;
+    caughtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    layer.warning(L"first");
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv.richtextedit.registry=false"));
+    layer.warning(L"second");
+    qWarning("another warning");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(caughtMessages.size(), 2);
+    QCOMPARE(caughtMessages.at(0).first, QByteArray("kiv.richtextedit.registry"));
+    QCOMPARE(caughtMessages.at(0).second, QStringLiteral("first"));
+    QCOMPARE(caughtMessages.at(1).second, QStringLiteral("another warning"));
 }
 
 void tst_KivLoadError::rejectedNameShowsDecimalCode()

@@ -11,6 +11,12 @@
 #include "StyleStrings.h"
 #include "objects/KivLinkTextFormat.h"
 
+#if defined(KIV_TEST_XCB)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 namespace {
 
 QPalette fusionLight()
@@ -72,6 +78,7 @@ private Q_SLOTS:
     void linkContrast();
     void linksFollowPaletteChange();
     void shadowOnlyWhereTranslucent();
+    void translucentWhileACompositorRuns();
 
 private:
     QPalette original;
@@ -193,6 +200,51 @@ void tst_KivPalette::linksFollowPaletteChange()
     QApplication::setPalette(fusionLight());
     QTRY_COMPARE(colorAt(view.document(), 1), lightLink);
     QCOMPARE(colorAt(view.document(), 6), QColor(0xc0, 0x39, 0x2b));
+}
+
+void tst_KivPalette::translucentWhileACompositorRuns()
+{
+    // A compositing manager owns the selection _NET_WM_CM_S<screen>; a window of
+    // another X client takes it here, as one would, and lets it go again.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+#if defined(KIV_TEST_XCB)
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    QVERIFY(!xcb_connection_has_error(connection));
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    QVERIFY(atom);
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen; ++i)
+        xcb_screen_next(&roots);
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, roots.data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+
+    QVERIFY(!CusShadowMenu::canBeTranslucent());
+    xcb_set_selection_owner(connection, window, selection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    // Qt 5 learns of the new owner through an event.
+    QTRY_VERIFY(CusShadowMenu::canBeTranslucent());
+    {
+        CusShadowMenu menu;
+        QVERIFY(menu.hasShadow());
+        QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
+    }
+    xcb_set_selection_owner(connection, XCB_WINDOW_NONE, selection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    QTRY_VERIFY(!CusShadowMenu::canBeTranslucent());
+    CusShadowMenu menu;
+    QVERIFY(!menu.hasShadow());
+    xcb_destroy_window(connection, window);
+    xcb_disconnect(connection);
+#else
+    QSKIP("built without xcb");
+#endif
 }
 
 void tst_KivPalette::shadowOnlyWhereTranslucent()

@@ -1,13 +1,16 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDrag>
 #include <QMimeData>
 #include <QToolTip>
 
 #include "KivFileAccessRecorder.h"
+#include "KivJpegDecodeCounter.h"
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
+#include "editor/KivPictureFiles.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
@@ -25,6 +28,22 @@ class DescribedControl : public KivTestControl
 {
 public:
     QString describe() const override { return QStringLiteral("report.pdf, 40 % received"); }
+};
+
+// A card named after a file, as a client builds one from a peer's file name.
+class NamedControl : public KivTestControl
+{
+public:
+    explicit NamedControl(const QString &path)
+        : path(path)
+    {
+    }
+    void initFormat(QTextCharFormat &format) override
+    {
+        KivTestControl::initFormat(format);
+        format.setProperty(QTextFormat::ImageName, path);
+    }
+    QString path;
 };
 
 constexpr QChar ObjectChar = QChar::ObjectReplacementCharacter;
@@ -58,13 +77,18 @@ private Q_SLOTS:
 
     void dropOfFileList_data();
     void dropOfFileList();
+    void longFileListsAreCapped_data();
+    void longFileListsAreCapped();
     void copyOfOnePictureOffersIt_data();
     void copyOfOnePictureOffersIt();
+    void pictureFormsOnlyForPictures_data();
+    void pictureFormsOnlyForPictures();
     void plainTextNamesObjects();
     void pastedPictureShowsZoomTooltip();
 
 private:
     QString picture(const QString &name, const QSize &size, const QColor &color = Qt::red);
+    QString namedFile(const QString &kind);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<KivTest::ClipboardKeeper> clipboard;
@@ -108,6 +132,35 @@ void tst_KivPictureFiles::cleanup()
 QString tst_KivPictureFiles::picture(const QString &name, const QSize &size, const QColor &color)
 {
     const QString path = KivTest::makeImage(*dir, name, size, color, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
+    return path;
+}
+
+// What a peer's HTML or card may name as a picture: "private key" (0600),
+// "link to key" (a picture's name leading to it), "text named png".
+QString tst_KivPictureFiles::namedFile(const QString &kind)
+{
+    const QString key = dir->filePath(QStringLiteral("id_rsa"));
+    if (!QFile::exists(key)) {
+        QFile file(key);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        file.close();
+        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (kind == QLatin1String("private key"))
+        return key;
+    if (kind == QLatin1String("link to key")) {
+        const QString link = dir->filePath(QStringLiteral("cute-cat.png"));
+        if (!QFileInfo(link).isSymLink() && !QFile::link(key, link))
+            return QString();
+        return link;
+    }
+    const QString path = dir->filePath(QStringLiteral("notes.png"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("meeting at noon\n");
     return path;
 }
 
@@ -177,6 +230,67 @@ void tst_KivPictureFiles::dropOfFileList()
     }
 }
 
+void tst_KivPictureFiles::longFileListsAreCapped_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("decodes");
+
+    const int cap = KivPictureFiles::MaxPicturesPerDrop;
+    QTest::newRow("1000 entries naming one picture, dropped") << true << 1000 << 1 << 1;
+    QTest::newRow("1000 entries naming one picture, pasted") << false << 1000 << 1 << 1;
+    // The names past the cap are not even opened.
+    QTest::newRow("150 pictures, dropped") << true << 150 << 150 << cap;
+    QTest::newRow("150 pictures, each named twice, pasted") << false << 300 << 150 << cap;
+}
+
+void tst_KivPictureFiles::longFileListsAreCapped()
+{
+    QFETCH(bool, drop);
+    QFETCH(int, entries);
+    QFETCH(int, distinct);
+    QFETCH(int, decodes);
+
+    QStringList files;
+    for (int i = 0; i < distinct; ++i)
+        files << picture(QStringLiteral("many %1.jpg").arg(i), QSize(320, 240), QColor::fromHsv(i % 360, 200, 200));
+    QList<QUrl> urls;
+    for (int i = 0; i < entries; ++i)
+        urls << QUrl::fromLocalFile(files.at(i % distinct));
+    view->setPictureFileTransfer(true);
+    view->setPlainText(QStringLiteral("look: "));
+    view->moveCursor(QTextCursor::End);
+    view->document()->clearUndoRedoStacks();
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+
+    KivJpeg::decodeCount() = 0;
+    if (drop) {
+        const QPoint pos = KivTest::pointOnCharacter(view, 6);
+        QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent dropped(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+        delete data;
+    } else {
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->paste();
+    }
+    view->grab();
+
+    const int cap = KivPictureFiles::MaxPicturesPerDrop;
+    const QStringList names = KivTest::imageNames(view->document());
+    QCOMPARE(names.size(), cap);
+    for (int i = 0; i < cap; ++i)
+        QCOMPARE(names.at(i), files.at(i % distinct));
+    QCOMPARE(view->toPlainText(), QStringLiteral("look: ") + QString(cap, ObjectChar));
+    QCOMPARE(KivJpeg::decodeCount(), decodes);
+    // One step: one undo takes the whole drop back.
+    view->undo();
+    QCOMPARE(view->toPlainText(), QStringLiteral("look: "));
+}
+
 void tst_KivPictureFiles::copyOfOnePictureOffersIt_data()
 {
     QTest::addColumn<bool>("pictureFiles");
@@ -218,6 +332,93 @@ void tst_KivPictureFiles::copyOfOnePictureOffersIt()
     QImage png;
     QVERIFY(png.loadFromData(copied->data(QStringLiteral("image/png")), "PNG"));
     QCOMPARE(png.convertToFormat(QImage::Format_RGB32), QImage(first).convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_KivPictureFiles::pictureFormsOnlyForPictures_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("file");
+
+    for (const char *file : {"private key", "link to key", "text named png", "picture"}) {
+        QTest::addRow("select all and copy, image naming a %s", file) << "copy" << "image" << file;
+        QTest::addRow("select all and copy, card naming a %s", file) << "copy" << "control" << file;
+        QTest::addRow("drag of an image naming a %s", file) << "drag" << "image" << file;
+        QTest::addRow("picture forms made for a %s", file) << "made" << "" << file;
+    }
+}
+
+void tst_KivPictureFiles::pictureFormsOnlyForPictures()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, where);
+    QFETCH(QString, file);
+
+    // A real picture shows that each way offers its forms at all.
+    const bool offered = file == QLatin1String("picture");
+    const QString path = offered ? picture(QStringLiteral("real.png"), QSize(40, 30)) : namedFile(file);
+    QVERIFY(!path.isEmpty());
+    // Peer HTML as a message, a card named after a peer's file.
+    NamedControl control(path);
+    view->setPictureFileTransfer(true);
+    if (where == QLatin1String("image")) {
+        view->setHtml(QStringLiteral("<p><img src=\"%1\"> sent a picture</p>").arg(path.toHtmlEscaped()));
+    } else if (where == QLatin1String("control")) {
+        QTextCursor cursor(view->document());
+        view->ownDocument()->insertOleControl(&cursor, &control);
+        cursor.insertText(QStringLiteral(" sent a file"));
+    }
+
+    std::unique_ptr<QMimeData> made;
+    QStringList formats;
+    QByteArray uriList;
+    QByteArray png;
+    auto read = [&](const QMimeData *data) {
+        formats = data->formats();
+        uriList = data->data(QStringLiteral("text/uri-list"));
+        png = data->data(QStringLiteral("image/png"));
+    };
+    if (how == QLatin1String("copy")) {
+        view->selectAll();
+        view->copy();
+        read(QGuiApplication::clipboard()->mimeData());
+    } else if (how == QLatin1String("made")) {
+        made.reset(KivRichTextEditView::createPictureMimeData(path));
+        read(made.get());
+    } else {
+        // Where the platform runs a loop for the drag its data is read from
+        // inside, and the drag cancelled; elsewhere the drag is over at once and
+        // waits for its deletion.
+        bool dragged = false;
+        auto readDrag = [&] {
+            if (auto *drag = view->findChild<QDrag *>()) {
+                if (!dragged)
+                    read(drag->mimeData());
+                dragged = true;
+                QDrag::cancel();
+            }
+        };
+        QTimer::singleShot(0, this, readDrag);
+        const QPoint press = KivTest::pointOnCharacter(view, 0);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+        const QPoint away = press + QPoint(3 * QApplication::startDragDistance(), 0);
+        QMouseEvent move(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        readDrag();
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, away);
+        QCOMPARE(dragged, offered);
+    }
+
+    QCOMPARE(formats.contains(QStringLiteral("text/uri-list")), offered);
+    QCOMPARE(formats.contains(QStringLiteral("image/png")), offered);
+    if (offered) {
+        QCOMPARE(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+        QCOMPARE(QImage::fromData(png, "PNG").size(), QSize(40, 30));
+        return;
+    }
+    QVERIFY(!uriList.contains("id_rsa") && !uriList.contains(".png"));
+    QVERIFY(png.isEmpty());
 }
 
 void tst_KivPictureFiles::plainTextNamesObjects()

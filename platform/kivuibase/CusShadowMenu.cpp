@@ -3,7 +3,20 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <qpa/qplatformnativeinterface.h>
+
+// Qt's xcb connection is public from Qt 6 on, where Qt is built for X11.
+#if defined(KIV_HAVE_XCB) && QT_CONFIG(xcb)
+#define KIV_ASK_XCB
+#endif
+
+#if defined(KIV_HAVE_QX11INFO)
+#include <QX11Info>
+#elif defined(KIV_ASK_XCB)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+#endif
 
 namespace {
 
@@ -12,6 +25,44 @@ namespace {
 constexpr int ShadowOffset = 2;
 constexpr int ShadowBlur = CusShadowMenu::ShadowWidth - ShadowOffset;
 constexpr int ShadowLayerAlpha = 14;
+
+// A compositing manager owns the selection _NET_WM_CM_S<screen> of the screen it
+// composes (EWMH).
+bool x11CompositorRuns()
+{
+#if defined(KIV_HAVE_QX11INFO)
+    return QX11Info::isCompositingManagerRunning();
+#elif defined(KIV_ASK_XCB)
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // Qt's default screen is the one $DISPLAY names.
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.c_str()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+#else
+    // Without a way to ask, the opaque look is the one that never shows black.
+    return false;
+#endif
+}
 
 } // namespace
 
@@ -39,10 +90,8 @@ bool CusShadowMenu::canBeTranslucent()
     const QString platform = QGuiApplication::platformName();
     // On X11 a translucent window is composited only while a compositing manager
     // runs; without one its see-through parts show black.
-    if (platform == QLatin1String("xcb")) {
-        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-        return native && native->nativeResourceForScreen("compositingenabled", QGuiApplication::primaryScreen());
-    }
+    if (platform == QLatin1String("xcb"))
+        return x11CompositorRuns();
     // Frame buffers and the like have no window system to blend windows. Wayland,
     // Windows and macOS always compose, and the offscreen platform keeps alpha.
     static const char *const opaque[] = {"eglfs", "linuxfb", "minimal", "minimalegl", "vnc", "directfb", "vkkhrdisplay"};

@@ -6,7 +6,6 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
-#include "editor/KivDocumentLayout.h"
 
 namespace {
 
@@ -176,10 +175,9 @@ int KivDocumentHitTest::exactHit(QTextDocument *doc, const QPointF &point)
 {
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     watch(doc);
-    // Another layout answers in its own way (ours is Qt's, with fewer floats), and
-    // a document without a page size has no layout at all.
-    const bool qtLayout = qobject_cast<KivDocumentLayout *>(layout)
-        || qstrcmp(layout->metaObject()->className(), "QTextDocumentLayout") == 0;
+    // Another layout answers in its own way, and a document without a page size
+    // has no layout at all.
+    const bool qtLayout = qstrcmp(layout->metaObject()->className(), "QTextDocumentLayout") == 0;
     if (!qtLayout || doc->pageSize().isNull() || !isFlowOnly()) {
         return layout->hitTest(point, Qt::ExactHit);
     }

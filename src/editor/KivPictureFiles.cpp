@@ -12,8 +12,11 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "editor/KivSelectionMimeData.h"
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivUntrustedPicturePolicy.h"
 
@@ -42,23 +45,29 @@ bool KivPictureFiles::namesLocalFile(const QMimeData *source)
     return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return !localFile(url).isEmpty(); });
 }
 
-bool KivPictureFiles::isLocalFile(const QString &path)
-{
-    QFile file;
-    return KivUntrustedPicturePolicy::openLocalFile(path, &file);
-}
-
 QMimeData *KivPictureFiles::mimeData(const QString &path)
 {
     auto *data = new KivSelectionMimeData(QTextDocumentFragment(), QString(), nullptr);
-    data->setPicture(path, true);
+    if (KivImageThumbHandler::isInsertablePicture(path))
+        data->setPicture(path, true);
     return data;
 }
 
 bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
 {
-    if (!isLocalFile(path))
+    // Opened and checked once, before the dialog: the copy is made of what was
+    // checked, whatever the name holds by the time the user has chosen.
+    QFile source;
+    if (!KivImageThumbHandler::openPicture(path, &source))
         return false;
+    // A picture compiled into the program (":/...") has no descriptor and no owner.
+    mode_t allowed = S_IRWXU | S_IRWXG | S_IRWXO;
+    struct stat original;
+    if (source.handle() >= 0) {
+        if (::fstat(source.handle(), &original) != 0)
+            return false;
+        allowed &= original.st_mode;
+    }
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     const QString target = QFileDialog::getSaveFileName(
         parent, QCoreApplication::translate("KivRichTextEditView", "Save picture as"),
@@ -66,12 +75,17 @@ bool KivPictureFiles::saveAs(QWidget *parent, const QString &path)
     if (target.isEmpty())
         return false;
     // The bytes as they are: no decoding, no loss, whatever the format.
-    QFile source;
-    if (!KivUntrustedPicturePolicy::openLocalFile(path, &source))
-        return false;
     QSaveFile copy(target);
     if (!copy.open(QIODevice::WriteOnly))
         return false;
+    // Narrowed before the first byte is written: a private picture (0600) would
+    // otherwise become a 0644 file that anyone on the machine may read.
+    struct stat made;
+    if (::fstat(copy.handle(), &made) != 0
+        || ::fchmod(copy.handle(), made.st_mode & allowed) != 0) {
+        copy.cancelWriting();
+        return false;
+    }
     constexpr qint64 Chunk = 1 << 16;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(Chunk);

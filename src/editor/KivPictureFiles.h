@@ -20,6 +20,12 @@ public:
     KivPictureFiles() = delete;
 
     /**
+     * The most pictures one drop or paste of a file list inserts: a list from
+     * anyone may name thousands, and each is a thumbnail to make and lay out.
+     */
+    static constexpr int MaxPicturesPerDrop = 100;
+
+    /**
      * The picture file of a character: a thumbnail's image name, or the image
      * name (QTextFormat::ImageName) a hosted control put into its format; empty
      * for every other character.
@@ -32,19 +38,20 @@ public:
     /** Whether @p source lists a file of this machine; no file is touched. */
     static bool namesLocalFile(const QMimeData *source);
 
-    /** Whether @p path is a regular local file that may be read, told without touching another host's names. */
-    static bool isLocalFile(const QString &path);
-
     /**
-     * New mime data for the picture in the file @p path: its image (read when
-     * asked for, through the untrusted-picture rules) and its file URL. The
-     * caller owns it.
+     * New mime data for the picture in the file @p path: its image and its
+     * file URL, each given only while the file is a picture
+     * (KivImageThumbHandler::isInsertablePicture()), told again when it is
+     * read. Empty mime data when @p path is no picture now. The caller owns it.
      */
     static QMimeData *mimeData(const QString &path);
 
     /**
      * Asks for a file name and saves a copy of the picture file @p path there,
-     * byte for byte. Returns false when the user cancelled or the copy failed.
+     * byte for byte, read from the descriptor on which it was found to be a
+     * picture. The copy is never readable by more than the original: it gets
+     * at most the original's permission bits. Returns false when @p path is
+     * no picture, the user cancelled or the copy failed.
      */
     static bool saveAs(QWidget *parent, const QString &path);
 };

@@ -195,16 +195,16 @@ SelectionObjects selectionObjects(const QTextCursor &cursor)
 }
 
 // Thumbnails for the local pictures that @p urls name, through the checks of an
-// inserted picture; whether any was inserted.
-bool insertPictureFiles(KivTextDocument *doc, QTextCursor *cursor, const QList<QUrl> &urls)
+// inserted picture, up to the cap of one drop; whether any was inserted.
+bool insertPictureFiles(QTextCursor *cursor, const QList<QUrl> &urls)
 {
-    bool inserted = false;
+    QStringList paths;
     for (const QUrl &url : urls) {
         const QString path = KivPictureFiles::localFile(url);
-        if (!path.isEmpty() && doc->insertImageThumb(cursor, path))
-            inserted = true;
+        if (!path.isEmpty())
+            paths << path;
     }
-    return inserted;
+    return KivImageThumbHandler::insertImageThumbs(cursor, paths, KivPictureFiles::MaxPicturesPerDrop) > 0;
 }
 
 } // namespace
@@ -351,7 +351,8 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
     const SelectionObjects objects = selectionObjects(textCursor());
     if (extras->plainTextObjectNames)
         data->setObjectTexts(objects.texts);
-    if (extras->pictureFileTransfer && objects.pictures == 1 && KivPictureFiles::isLocalFile(objects.picture))
+    if (extras->pictureFileTransfer && objects.pictures == 1
+        && KivImageThumbHandler::isInsertablePicture(objects.picture))
         data->setPicture(objects.picture, false);
     return data;
 }
@@ -400,7 +401,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
             textCursor().insertFragment(fragment);
         }
     } else if (textDocument->viewExtras()->pictureFileTransfer && source->hasUrls()
-               && insertPictureFiles(textDocument, &pictureCursor, source->urls())) {
+               && insertPictureFiles(&pictureCursor, source->urls())) {
         // A list naming no picture of this machine goes on as Qt handles it.
         setTextCursor(pictureCursor);
     } else if (source->hasImage()) {

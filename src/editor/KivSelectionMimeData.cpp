@@ -1,9 +1,11 @@
 #include "KivSelectionMimeData.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QUrl>
 
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivUntrustedPicturePolicy.h"
 
 namespace {
@@ -76,11 +78,14 @@ QStringList KivSelectionMimeData::pictureFormats() const
 
 QVariant KivSelectionMimeData::pictureForm(const QString &mimeType) const
 {
+    // Told again when asked for, as a file from anyone: only a picture, and
+    // the image decoded from the descriptor that was checked.
+    QFile file;
+    if (!KivImageThumbHandler::openPicture(picturePath, &file))
+        return QVariant();
     if (mimeType == uriListType())
         return QByteArray(QUrl::fromLocalFile(picturePath).toEncoded() + "\r\n");
-    // Read when asked for, as a file from anyone: no other host, no special
-    // file, raster formats within the picture limits only.
-    const QImage image = KivUntrustedPicturePolicy::readFile(picturePath);
+    const QImage image = KivUntrustedPicturePolicy::readFrom(&file);
     if (image.isNull())
         return QVariant();
     if (mimeType == qtImageType())

@@ -16,8 +16,8 @@
  * of every image name in the selection by that name, which in text from
  * strangers may be a FIFO, a share on another host or a private file.
  *
- * It may also stand for a picture file (its image, read only when asked for,
- * through the untrusted-picture rules, and its URL), and give a plain text in
+ * It may also stand for a picture file (its image and its URL, each given
+ * only while the file is still a picture when asked for), and give a plain text in
  * which each object stands as a given text.
  */
 class KivSelectionMimeData : public QMimeData
@@ -37,6 +37,7 @@ public:
     /**
      * Offers the picture in the file @p path as "image/png" (and as Qt's own
      * image form when @p qtImage is set) and the file as "text/uri-list".
+     * The caller tells first that @p path is a picture.
      */
     void setPicture(const QString &path, bool qtImage);
 

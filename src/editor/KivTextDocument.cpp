@@ -14,7 +14,6 @@
 #include <QTextEdit>
 #include <QVector>
 
-#include "editor/KivDocumentLayout.h"
 #include "editor/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
 #include "editor/KivDocumentHitTest.h"
@@ -98,7 +97,6 @@ void KivTextDocument::installObjectHandlers(QObject *parent)
     // The control handler belongs to the text edit; a document made without a
     // parent keeps it itself rather than leak it.
     oleControlHandler = new KivOleControlHandler(parent ? parent : this);
-    setDocumentLayout(new KivDocumentLayout(this, oleControlsOnly));
     QAbstractTextDocumentLayout *layout = documentLayout();
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {

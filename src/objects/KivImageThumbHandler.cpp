@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextCursor>
@@ -139,22 +140,29 @@ QString resolveHighDpiName(const QString &name, double ratio)
 
 // The name under which a thumbnail of path is inserted, empty when it would
 // not be: a readable raster picture in a local regular file, within the limits.
-// The reduced decode that tells is itself a thumbnail, given in thumbnail.
-QString insertablePicture(const QString &path, QSize *fullSize, QImage *thumbnail = nullptr, double ratio = 1.0)
+// Told on the descriptor left open in file, at its start; the reduced decode
+// that tells is itself a thumbnail, given in thumbnail.
+QString insertablePicture(const QString &path, QFile *file, QSize *fullSize, QImage *thumbnail = nullptr,
+                          double ratio = 1.0)
 {
+    file->close();
     if (KivUntrustedPicturePolicy::isRemoteName(path))
         return QString();
     // On Windows the stored name uses forward slashes.
     const QString normalised = QFile::exists(path) ? QUrl::fromLocalFile(path).toLocalFile() : path;
-    QFile file;
-    if (!KivUntrustedPicturePolicy::openLocalFile(normalised, &file))
+    if (!KivUntrustedPicturePolicy::openLocalFile(normalised, file))
         return QString();
     // Only whether the picture can be read, and its size: a reduced decode
     // answers both without decoding the full picture.
-    QImageReader reader(&file);
-    const QImage fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
-    if (fitted.isNull())
+    QImage fitted;
+    {
+        QImageReader reader(file);
+        fitted = readFitted(&reader, MaxThumbSide, ratio, fullSize);
+    }
+    if (fitted.isNull() || !file->seek(0)) {
+        file->close();
         return QString();
+    }
     if (thumbnail) {
         // Already in the screen's pixels: marked so, it is not enlarged again.
         *thumbnail = fitted;
@@ -298,7 +306,13 @@ QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImage
 
 bool KivImageThumbHandler::isInsertablePicture(const QString &path)
 {
-    return !insertablePicture(path, nullptr).isEmpty();
+    QFile file;
+    return !insertablePicture(path, &file, nullptr).isEmpty();
+}
+
+bool KivImageThumbHandler::openPicture(const QString &path, QFile *file)
+{
+    return !insertablePicture(path, file, nullptr).isEmpty();
 }
 
 void KivImageThumbHandler::cacheThumbnail(QTextDocument *doc, const QString &name, const QImage &picture)
@@ -337,7 +351,8 @@ bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
 {
     QSize fullSize;
     QImage thumbnail;
-    const QString name = insertablePicture(path, &fullSize, &thumbnail,
+    QFile file;
+    const QString name = insertablePicture(path, &file, &fullSize, &thumbnail,
                                            qMax(1.0, paintRatio(cursor->document())));
     if (name.isEmpty())
         return false;
@@ -345,6 +360,46 @@ bool KivImageThumbHandler::insertImageThumb(QTextCursor *cursor, const QString &
     cacheThumbnail(cursor->document(), name, thumbnail);
     insertThumbFormat(cursor, name, fullSize);
     return true;
+}
+
+int KivImageThumbHandler::insertImageThumbs(QTextCursor *cursor, const QStringList &paths, int maxPictures)
+{
+    struct Found
+    {
+        QString name;
+        QSize fullSize;
+    };
+    // A list may name one file ten thousand times: it is read once.
+    QHash<QString, Found> looked;
+    const double ratio = qMax(1.0, paintRatio(cursor->document()));
+    int inserted = 0;
+    bool editing = false;
+    for (const QString &path : paths) {
+        if (inserted >= maxPictures)
+            break;
+        auto known = looked.constFind(path);
+        if (known == looked.constEnd()) {
+            Found found;
+            QImage thumbnail;
+            QFile file;
+            found.name = insertablePicture(path, &file, &found.fullSize, &thumbnail, ratio);
+            if (!found.name.isEmpty())
+                cacheThumbnail(cursor->document(), found.name, thumbnail);
+            known = looked.insert(path, found);
+        }
+        if (known->name.isEmpty())
+            continue;
+        // Each insertion of its own would lay out the growing line again.
+        if (!editing) {
+            cursor->beginEditBlock();
+            editing = true;
+        }
+        insertThumbFormat(cursor, known->name, known->fullSize);
+        ++inserted;
+    }
+    if (editing)
+        cursor->endEditBlock();
+    return inserted;
 }
 
 void KivImageThumbHandler::insertPicture(QTextCursor *cursor, const QString &name, const QImage &picture)

@@ -5,6 +5,7 @@
 
 #include "objects/KivTextObjectHandler.h"
 
+class QFile;
 class QTextCursor;
 
 /**
@@ -37,8 +38,28 @@ public:
 
     /** Inserts a thumbnail of the image file @p path at @p cursor; false, inserting nothing, when it is no readable image. */
     static bool insertImageThumb(QTextCursor *cursor, const QString &path);
-    /** Whether insertImageThumb() would insert a thumbnail for @p path. */
+    /**
+     * Inserts a thumbnail of each picture file that @p paths name at @p cursor,
+     * as insertImageThumb() does, but in one edit step (one layout, one undo),
+     * each distinct name opened and decoded once, and no more than
+     * @p maxPictures thumbnails; names after the one that reaches the cap are
+     * not looked at. Returns how many were inserted.
+     */
+    static int insertImageThumbs(QTextCursor *cursor, const QStringList &paths, int maxPictures);
+    /**
+     * Whether @p path is a picture: a local regular file holding a raster
+     * picture within the limits that decodes, which is what insertImageThumb()
+     * inserts a thumbnail for. The one test for every use of a file as a
+     * picture (thumbnails, pasted image names, picture actions, copies, drags).
+     */
     static bool isInsertablePicture(const QString &path);
+    /**
+     * Opens @p path as @p file when isInsertablePicture() holds, telling it on
+     * that descriptor, and leaves the file at its start: whatever is read from
+     * @p file then is the picture that was checked, even when the name is
+     * changed meanwhile. False, with @p file closed, otherwise.
+     */
+    static bool openPicture(const QString &path, QFile *file);
 
     /**
      * Puts the thumbnail of @p picture, the picture of the image named @p name,

@@ -258,8 +258,14 @@ QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument
 {
     Q_UNUSED(posInDocument)
     KivOleControlInterface *control = KivOleControlFormat(format).control();
-    if (!control)
+    if (!control) {
+        // Qt places an object of width 0 that has a frame (every image HTML
+        // brings) as a float, and every later line then looks through the floats.
+        // The layout's smallest unit is invisible and keeps a plain image inline.
+        if (format.objectType() == QTextFormat::ImageObject)
+            return QSizeF(NoRoomWidth, 0);
         return QSizeF(0, 0);
+    }
     const QSizeF size = measure(doc, control);
     if (listed.contains(control))
         measured.insert(control, size);

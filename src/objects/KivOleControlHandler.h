@@ -31,6 +31,12 @@ class KivOleControlHandler : public KivTextObjectHandler
     Q_OBJECT
 
 public:
+    /**
+     * The width of an image without a control in browser mode: the layout's
+     * smallest unit, which draws nothing and takes no room.
+     */
+    static constexpr qreal NoRoomWidth = 1.0 / 64;
+
     /** @p parent is the text edit that shows the document. */
     explicit KivOleControlHandler(QObject *parent);
 

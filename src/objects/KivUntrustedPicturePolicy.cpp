@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <limits>
 #include <QUrl>
 
 #include <atomic>
@@ -343,31 +342,28 @@ QSize KivUntrustedPicturePolicy::checkedSize(QImageReader &reader, qint64 *decod
     return size;
 }
 
-KivUntrustedPicturePolicy::DecodeScope::DecodeScope()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // The limit is the process's, in megabytes; 0 is none. Eight bytes a pixel
-    // is the widest format a decoder allocates (16-bit RGBA).
-    savedLimit = QImageReader::allocationLimit();
-    const qint64 needed = (maxPixels() * 8 + (1 << 20) - 1) >> 20;
-    raised = savedLimit > 0 && savedLimit < needed;
-    if (raised)
-        QImageReader::setAllocationLimit(int(qMin<qint64>(needed, std::numeric_limits<int>::max())));
-#endif
-}
-
-KivUntrustedPicturePolicy::DecodeScope::~DecodeScope()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    if (raised)
-        QImageReader::setAllocationLimit(savedLimit);
-#endif
-}
-
 QImage KivUntrustedPicturePolicy::read(QImageReader &reader)
 {
-    const DecodeScope scope;
-    return reader.read();
+    QImage image;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt's limit is in megabytes, 0 for none. A handler allocates only when the
+    // picture it is handed differs in size or format from what it decodes, and
+    // only that allocation passes the limit; the picture was measured against
+    // our own limit already.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (limit > 0 && !reader.scaledSize().isValid() && !reader.clipRect().isValid() && size.isValid()
+        && format != QImage::Format_Invalid) {
+        const int depth = QImage(1, 1, format).depth();
+        const qint64 bytes = qint64(size.height()) * ((qint64(size.width()) * depth + 31) / 32 * 4);
+        if (bytes > limit && bytes <= maxDecodeBytes() * 2)
+            image = QImage(size, format);
+    }
+#endif
+    if (!reader.read(&image))
+        return QImage();
+    return image;
 }
 
 QImage KivUntrustedPicturePolicy::readFile(const QString &path)
@@ -375,7 +371,12 @@ QImage KivUntrustedPicturePolicy::readFile(const QString &path)
     QFile file;
     if (!openLocalFile(path, &file))
         return QImage();
-    QImageReader reader(&file);
+    return readFrom(&file);
+}
+
+QImage KivUntrustedPicturePolicy::readFrom(QIODevice *device)
+{
+    QImageReader reader(device);
     if (!checkedSize(reader).isValid())
         return QImage();
     return read(reader);
@@ -387,8 +388,5 @@ QImage KivUntrustedPicturePolicy::readData(const QByteArray &data)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
-    QImageReader reader(&buffer);
-    if (!checkedSize(reader).isValid())
-        return QImage();
-    return read(reader);
+    return readFrom(&buffer);
 }

@@ -8,6 +8,7 @@
 class QByteArray;
 class QFile;
 class QImageReader;
+class QIODevice;
 class QUrl;
 
 /**
@@ -80,33 +81,27 @@ public:
     static QSize checkedSize(QImageReader &reader, qint64 *decodeBytes = nullptr);
 
     /**
+     * Decodes the picture of @p reader, checked with checkedSize(): within
+     * maxPixels() it decodes on Qt 5 and Qt 6 alike. Qt 6's reader also refuses
+     * pictures above a process-wide allocation limit of its own (128 MB by
+     * default), which is the client's and never changed here: a whole decode
+     * above it is made into a picture allocated here, at the size and in the
+     * format the reader reports, which the handler fills without allocating.
+     * Where a handler allocates otherwise (a reduced read of a format that
+     * cannot reduce while decoding, a GIF's logical screen), Qt's limit still
+     * refuses the picture: a null image.
+     */
+    static QImage read(QImageReader &reader);
+
+    /**
      * The picture in the file @p path, or a null image when the name leads to
      * another host, the file is no regular file, no raster picture, too large
      * or unreadable.
      */
-    /**
-     * While it lives, pictures within maxPixels() decode whole. Qt 6's reader
-     * also refuses pictures above an allocation limit of its own (128 MB by
-     * default), which Qt 5 does not have: inside the scope maxPixels() alone
-     * decides, on both.
-     */
-    class DecodeScope
-    {
-    public:
-        DecodeScope();
-        ~DecodeScope();
-        DecodeScope(const DecodeScope &) = delete;
-        DecodeScope &operator=(const DecodeScope &) = delete;
-
-    private:
-        int savedLimit = 0;
-        bool raised = false;
-    };
-
-    /** Decodes the picture of @p reader, checked with checkedSize(), in a DecodeScope. */
-    static QImage read(QImageReader &reader);
-
     static QImage readFile(const QString &path);
+
+    /** The picture in @p device, open, random-access and holding the picture from its start; a null image as for readFile(). */
+    static QImage readFrom(QIODevice *device);
 
     /** The picture in @p data, or a null image as for readFile(). */
     static QImage readData(const QByteArray &data);

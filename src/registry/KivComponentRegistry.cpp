@@ -2,6 +2,7 @@
 
 #include "registry/KivLoaderLayer.h"
 
+#include <cwchar>
 #include <exception>
 #include <mutex>
 
@@ -131,12 +132,46 @@ void KivComponentRegistry::ShowLoadError(const std::wstring &library, std::uint3
     // A long library name or system text is cut to what the box holds.
     wchar_t text[LoadErrorTextSize];
     if (systemText) {
-        KivLoaderLayer::formatBounded(text, LoadErrorTextSize, LoadErrorWithText, library.c_str(), systemText);
+        const std::wstring pattern = translatedPattern(loader, LoadErrorWithText);
+        KivLoaderLayer::formatBounded(text, LoadErrorTextSize, pattern.c_str(), library.c_str(), systemText);
         loader.freeMessage(systemText);
     } else {
-        KivLoaderLayer::formatBounded(text, LoadErrorTextSize, LoadErrorWithCode, library.c_str(),
+        const std::wstring pattern = translatedPattern(loader, LoadErrorWithCode);
+        KivLoaderLayer::formatBounded(text, LoadErrorTextSize, pattern.c_str(), library.c_str(),
                                       static_cast<int>(code));
     }
 
-    loader.messageBox(text, LoadErrorCaption);
+    loader.messageBox(text, loader.translate(LoadErrorCaption));
+}
+
+std::wstring KivComponentRegistry::translatedPattern(KivLoaderLayer &loader, const wchar_t *pattern)
+{
+    // A catalogue is data: its text becomes a format only when it has the same
+    // conversions, in the same order, as the English one.
+    const std::wstring translated = loader.translate(pattern);
+    return conversions(translated) == conversions(pattern) ? translated : std::wstring(pattern);
+}
+
+std::wstring KivComponentRegistry::conversions(const std::wstring &pattern)
+{
+    // Every '%' with what follows it up to its conversion letter; a literal
+    // "%%" takes no argument and does not count.
+    std::wstring found;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != L'%')
+            continue;
+        std::size_t end = i + 1;
+        while (end < pattern.size() && std::wcschr(L"0123456789.-+ #*lhjztLq", pattern[end]))
+            ++end;
+        if (end == pattern.size())
+            return L"!";
+        if (end == i + 1 && pattern[end] == L'%') {
+            i = end;
+            continue;
+        }
+        found.append(pattern, i, end - i + 1);
+        found += L'|';
+        i = end;
+    }
+    return found;
 }

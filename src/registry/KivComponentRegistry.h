@@ -2,9 +2,12 @@
 
 #include "ObjBase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class KivLoaderLayer;
 
 /**
  * Finds, creates and releases components of a Framework::ObjBase by name
@@ -58,6 +61,14 @@ public:
     static constexpr const wchar_t *LoadErrorCaption = L"ERROR";
     /** Room of the box text, the terminating NUL included. */
     static constexpr std::size_t LoadErrorTextSize = 256;
+
+    /**
+     * The loader's translation of @p pattern when it has exactly the English
+     * pattern's conversions, else @p pattern itself.
+     */
+    static std::wstring translatedPattern(KivLoaderLayer &loader, const wchar_t *pattern);
+    /** The conversions of a printf pattern, in order ("!" for a cut-off one). */
+    static std::wstring conversions(const std::wstring &pattern);
 
 private:
     std::shared_ptr<void> getInstance(std::wstring name);

@@ -12,6 +12,11 @@ std::atomic<KivLoaderLayer *> installedLayer{nullptr};
 
 KivLoaderLayer::~KivLoaderLayer() = default;
 
+std::wstring KivLoaderLayer::translate(const wchar_t *text)
+{
+    return text;
+}
+
 KivLoaderLayer &KivLoaderLayer::current()
 {
     KivLoaderLayer *layer = installedLayer.load();

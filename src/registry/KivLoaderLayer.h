@@ -51,6 +51,12 @@ public:
      * elsewhere.
      */
     virtual void warning(const std::wstring &text) = 0;
+    /**
+     * The user's language's form of one of the registry's texts (context
+     * "KivComponentRegistry"); the text itself where there is none, which is
+     * what this default does.
+     */
+    virtual std::wstring translate(const wchar_t *text);
 
     /** The layer in use: the installed one, else the system's. */
     static KivLoaderLayer &current();

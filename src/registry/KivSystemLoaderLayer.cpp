@@ -10,6 +10,7 @@
 #else
 #  include <QApplication>
 #  include <QFile>
+#  include <QLoggingCategory>
 #  include <QMessageBox>
 #  include <QString>
 #  include <QThread>
@@ -27,6 +28,12 @@ namespace {
 
 // Any object of this library: its address tells the loader which file we are.
 const char libraryAnchor = 0;
+
+#ifndef _WIN32
+// What the registry reports: QT_LOGGING_RULES="kiv.richtextedit.registry=false"
+// silences it alone.
+Q_LOGGING_CATEGORY(lcRegistry, "kiv.richtextedit.registry")
+#endif
 
 #ifndef _WIN32
 // The error of the calling thread's last failed load, as GetLastError keeps it
@@ -305,7 +312,7 @@ void KivSystemLoaderLayer::messageBox(const std::wstring &text, const std::wstri
     if (!application) {
         // Without a widget application no box can be made (QWidget would
         // abort); the text still reaches whoever reads the process's output.
-        qWarning("%s: %s", qPrintable(boxCaption), qPrintable(boxText));
+        qCWarning(lcRegistry, "%s: %s", qPrintable(boxCaption), qPrintable(boxText));
         return;
     }
     auto show = [&boxText, &boxCaption] {
@@ -325,9 +332,25 @@ void KivSystemLoaderLayer::messageBox(const std::wstring &text, const std::wstri
         QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
 }
 
+// The registry's texts as lupdate reads them: it takes no wide literals. They
+// must stay equal to KivComponentRegistry's LoadError texts.
+[[maybe_unused]] const char *const registryTexts[] = {
+    QT_TRANSLATE_NOOP("KivComponentRegistry",
+                      "Tesmar could not load %ls.\nError: %ls\nPlease try again later or reinstall the product"),
+    QT_TRANSLATE_NOOP("KivComponentRegistry",
+                      "Tesmar could not load %ls (Error code: %d).\nPlease try again later or reinstall the product"),
+    QT_TRANSLATE_NOOP("KivComponentRegistry", "ERROR"),
+};
+
+std::wstring KivSystemLoaderLayer::translate(const wchar_t *text)
+{
+    const QByteArray key = QString::fromWCharArray(text).toUtf8();
+    return QCoreApplication::translate("KivComponentRegistry", key.constData()).toStdWString();
+}
+
 void KivSystemLoaderLayer::warning(const std::wstring &text)
 {
-    qWarning("%s", qUtf8Printable(QString::fromStdWString(text)));
+    qCWarning(lcRegistry, "%s", qUtf8Printable(QString::fromStdWString(text)));
 }
 
 std::vector<KivSystemLoaderLayer::NativePath> KivSystemLoaderLayer::searchDirectories() const

@@ -37,6 +37,9 @@ public:
     void freeMessage(wchar_t *text) override;
     void messageBox(const std::wstring &text, const std::wstring &caption) override;
     void warning(const std::wstring &text) override;
+#ifndef _WIN32
+    std::wstring translate(const wchar_t *text) override;
+#endif
 
     /** The process's system layer; never destroyed. */
     static KivSystemLoaderLayer &instance();

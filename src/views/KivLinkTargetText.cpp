@@ -14,11 +14,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("KivRichTextBrowserView", text);
-}
-
 // The shared rule of what shows as nothing or turns text around.
 bool isHidden(uint c)
 {

@@ -1,6 +1,7 @@
 #ifndef KIVLINKTARGETTEXT_H
 #define KIVLINKTARGETTEXT_H
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,9 @@
  */
 class KivLinkTargetText
 {
+    // Its texts are translated in its own context, which lupdate finds.
+    Q_DECLARE_TR_FUNCTIONS(KivLinkTargetText)
+
 public:
     KivLinkTargetText() = delete;
 

@@ -17,6 +17,7 @@
 #include "MultiLang.h"
 #include "editor/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
+#include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "editor/KivPictureFiles.h"
 #include "objects/KivLinkAddress.h"
@@ -28,9 +29,14 @@ namespace {
 
 constexpr int TooltipDelayMs = 500;
 
+// The client's own table first; a text it has no entry for (the key comes back
+// as it is) goes to Qt's translators.
 QString menuText(const char *key)
 {
-    return QString::fromUtf8(Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key));
+    const char *text = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage)->trans(key);
+    if (text != key)
+        return QString::fromUtf8(text);
+    return QCoreApplication::translate("KivRichTextEditView", key);
 }
 
 // A press or double click on a thumbnail answers the zoom tip: one still due
@@ -60,22 +66,23 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     QList<QAction *> items;
     const QString link = context.linkTarget();
     if (actions.testFlag(KivRichTextEditView::CopyLinkAddressAction) && !link.isEmpty()) {
-        auto *copyLink = new QAction(menuText("Copy link address"), menu);
+        auto *copyLink = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy link address")), menu);
         QObject::connect(copyLink, &QAction::triggered, view,
                          [link] { QGuiApplication::clipboard()->setText(KivLinkAddress::linkAddress(link)); });
         items << copyLink;
     }
+    // Only a picture: the context names none where the file is something else.
     const QString picture = context.pictureFile();
-    if (!picture.isEmpty() && KivPictureFiles::isLocalFile(picture)) {
+    if (!picture.isEmpty()) {
         if (actions.testFlag(KivRichTextEditView::CopyPictureAction)) {
-            auto *copyPicture = new QAction(menuText("Copy picture"), menu);
+            auto *copyPicture = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy picture")), menu);
             QObject::connect(copyPicture, &QAction::triggered, view, [picture] {
                 QGuiApplication::clipboard()->setMimeData(KivPictureFiles::mimeData(picture));
             });
             items << copyPicture;
         }
         if (actions.testFlag(KivRichTextEditView::SavePictureAsAction)) {
-            auto *save = new QAction(menuText("Save picture as\u2026"), menu);
+            auto *save = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Save picture as\u2026")), menu);
             QObject::connect(save, &QAction::triggered, view, [view, picture] { KivPictureFiles::saveAs(view, picture); });
             items << save;
         }
@@ -86,7 +93,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
     }
     if (actions.testFlag(KivRichTextEditView::SelectAllAction)) {
         menu->addSeparator();
-        auto *selectAll = new QAction(menuText("Select all"), menu);
+        auto *selectAll = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Select all")), menu);
         selectAll->setEnabled(!view->document()->isEmpty());
         QObject::connect(selectAll, &QAction::triggered, view, &QTextEdit::selectAll);
         menu->addAction(selectAll);
@@ -230,7 +237,7 @@ void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextF
         && (KivQtCompat::eventPoint(e) - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
         const QString path = extras->dragPicture;
         extras->dragPicture.clear();
-        if (KivPictureFiles::isLocalFile(path)) {
+        if (KivImageThumbHandler::isInsertablePicture(path)) {
             auto *drag = new QDrag(this);
             drag->setMimeData(KivPictureFiles::mimeData(path));
             const QVariant thumbnail = textDocument->cachedResource(QTextDocument::ImageResource,
@@ -326,9 +333,8 @@ void KivRichTextEditView::setupContextMenu()
     contextMenu = new CusShadowMenu(this);
     contextMenu->setWindowModality(Qt::WindowModal);
 
-    Utilities::MultiLang *lang = Utilities::MultiLang::get(Utilities::MultiLang::CurrentLanguage);
-    auto *copyAction = new QAction(QString::fromUtf8(lang->trans("Copy")), contextMenu);
-    auto *pasteAction = new QAction(QString::fromUtf8(lang->trans("Paste")), contextMenu);
+    auto *copyAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Copy")), contextMenu);
+    auto *pasteAction = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Paste")), contextMenu);
     contextMenu->addAction(copyAction);
     contextMenu->addAction(pasteAction);
 
@@ -353,8 +359,12 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const KivLinkTextFormat link(format);
     const KivOleControlFormat control(format);
-    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(),
-                                        KivPictureFiles::pictureOf(format),
+    // A name in a format is anyone's (peer HTML, a card built from a file name):
+    // it is a picture file only when the file is one.
+    QString picture = KivPictureFiles::pictureOf(format);
+    if (!picture.isEmpty() && !KivImageThumbHandler::isInsertablePicture(picture))
+        picture.clear();
+    const KivContextMenuContext context(pos, position, link.isValid() ? link.anchorHref() : QString(), picture,
                                         control.isValid() ? control.control() : nullptr);
 
     const QList<QAction *> own = contextMenu->actions();

@@ -15,6 +15,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestBytes.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -278,6 +279,28 @@ void linkTextSeeds()
     }
 }
 
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+QByteArray raw(const char (&bytes)[N])
+{
+    return QByteArray(bytes, int(N - 1));
+}
+
+// Entries of fuzz_filelist, one a line: "@0" the picture, "@1" to "@6" the
+// prepared files that are none; the second byte repeats the list.
+void fileListSeeds()
+{
+    write(QStringLiteral("filelist"), QStringLiteral("picture-dropped"), raw("\x01\x00@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("picture-pasted"), raw("\x00\x00@0\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("every-fixture"), raw("\x01\x00@0\n@1\n@2\n@3\n@4\n@5\n@6"));
+    write(QStringLiteral("filelist"), QStringLiteral("one-picture-many-times"), raw("\x01\xff@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("key-and-links-many-times"), raw("\x00\x40@1\n@2\n@5"));
+    write(QStringLiteral("filelist"), QStringLiteral("special-and-remote"),
+          raw("\x01\x00" "file:///proc/self/mem\nfile:///dev/zero\nfile://host/share/a.png\n"
+              "file:////host/share/b.png\nsmb://host/c.png\nfile:///%5C%5Chost/d.png\n@0"));
+    write(QStringLiteral("filelist"), QStringLiteral("read-only"), raw("\x02\x00@0"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -299,6 +322,7 @@ int main(int argc, char **argv)
     registrySeeds();
     layoutSeeds(png);
     linkTextSeeds();
+    fileListSeeds();
     return 0;
 }
 

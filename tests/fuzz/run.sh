@@ -8,7 +8,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 out="$build/fuzz"
-targets=(fuzz_paste fuzz_thumbnail fuzz_stylesheet fuzz_htmlclean fuzz_registry fuzz_layout fuzz_linktext)
+targets=(fuzz_paste fuzz_thumbnail fuzz_stylesheet fuzz_htmlclean fuzz_registry fuzz_layout fuzz_linktext fuzz_filelist)
 
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -26,7 +26,9 @@ public:
     /** Width in pixels of the shadow strip along the right and bottom edges. */
     static constexpr int ShadowWidth = 6;
 
+    /** An empty menu, with the shadow where the platform can show it. */
     explicit CusShadowMenu(QWidget *parent = nullptr);
+    /** The same, with @p title for when it is a submenu. */
     explicit CusShadowMenu(const QString &title, QWidget *parent = nullptr);
     ~CusShadowMenu() override;
 
@@ -39,9 +41,11 @@ public:
     /** Whether a menu window can be translucent on this platform and screen now. */
     static bool canBeTranslucent();
 
+    /** Chooses shadow or plain frame anew at each showing: a compositing manager may have come or gone. */
     void setVisible(bool visible) override;
 
 protected:
+    /** Paints the shadow strip beside QMenu's panel and items. */
     void paintEvent(QPaintEvent *e) override;
 
 private:

@@ -18,6 +18,7 @@
 #include <KivRichTextBase.h>
 #include <KivRichTextBrowserView.h>
 #include <KivRichTextEditView.h>
+#include <KivTranslations.h>
 #include <kivrichtextedit_version.h>
 
 #include <cstdio>
@@ -129,6 +130,13 @@ int main(int argc, char **argv)
     if (!layout || layout->lineCount() != 1 || qRound(layout->lineAt(0).naturalTextWidth()) != 64)
         return fail(7, "thumbnail is not 64 pixels wide");
     std::printf("package client: link opened, thumbnail %d pixels wide\n", qRound(layout->lineAt(0).naturalTextWidth()));
+
+    // The installed German catalogue, found beside the installed library.
+    if (!KivTranslations::install(QLocale(QLocale::German, QLocale::Germany)))
+        return fail(8, "no German catalogue installed");
+    if (QCoreApplication::translate("KivRichTextEditView", "Copy") != QStringLiteral("Kopieren"))
+        return fail(9, "the German catalogue does not translate the menu");
+    std::printf("package client: German catalogue in %s\n", qPrintable(KivTranslations::directory()));
     return 0;
 }
 
