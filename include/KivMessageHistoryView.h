@@ -45,11 +45,13 @@ class KIVRICHTEXTEDIT_EXPORT KivMessageHistoryView : public QWidget
     Q_OBJECT
 
 public:
+    /** An empty view: nothing is shown until a builder and a model are set. */
     explicit KivMessageHistoryView(QWidget *parent = nullptr);
     ~KivMessageHistoryView() override;
 
     /** The builder of the messages; not owned, it must outlive the view. Set it before the model. */
     void setBuilder(KivMessageBuilderInterface *builder);
+    /** The builder set with setBuilder(), or null. */
     KivMessageBuilderInterface *builder() const;
 
     /**
@@ -57,6 +59,7 @@ public:
      * nothing. The view follows the model's signals until another model is set.
      */
     void setModel(QAbstractItemModel *model);
+    /** The model shown, or null. */
     QAbstractItemModel *model() const;
 
     /**
@@ -70,10 +73,12 @@ public:
 
     /** The model role holding a message's QDateTime, for scrollToDate(); Qt::UserRole by default. */
     void setDateRole(int role);
+    /** The role scrollToDate() reads. */
     int dateRole() const;
 
-    /** The first and last row in the window; -1 when nothing is shown. */
+    /** The first row in the window; -1 when nothing is shown. */
     int windowFirstRow() const;
+    /** The last row in the window; -1 when nothing is shown. */
     int windowLastRow() const;
     /** The message at the top edge of the viewport; -1 when nothing is shown. */
     int topRow() const;
@@ -99,7 +104,9 @@ public:
     QString selectedText() const;
 
 public Q_SLOTS:
+    /** Shows the oldest message at the top of the viewport. */
     void scrollToTop();
+    /** Shows the newest message at the bottom of the viewport, and follows new ones. */
     void scrollToBottom();
     /** Shows @p row at the top of the viewport (as close as the history allows). */
     void scrollToRow(int row);
