@@ -340,6 +340,10 @@ private Q_SLOTS:
     void resourceBudgetPerDocument_data();
     void resourceBudgetPerDocument();
     void resourceBudgetIsSettable();
+    void resourcesFollowTheDocument_data();
+    void resourcesFollowTheDocument();
+    void resourcesStillNamedStay();
+    void backgroundsQtHoldsStayCounted();
     void oversizedClipboardImage_data();
     void oversizedClipboardImage();
 
@@ -702,6 +706,147 @@ void tst_KivHostile::resourceBudgetIsSettable()
     QCOMPARE(view->ownDocument()->keptResourceBytes(), qint64(0));
     view->setResourceMemoryBudget(0);
     QCOMPARE(view->resourceMemoryBudget(), KivDocumentResources::DefaultBudget);
+}
+
+// Appends one message of @p html to @p doc; with @p deleteOld, keeps only the
+// last two messages after the first @p pinned blocks, as a client that drops
+// old messages with a cursor does.
+static void appendMessage(QTextDocument *doc, const QString &html, bool deleteOld, int pinned = 0)
+{
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    if (!doc->isEmpty())
+        cursor.insertBlock();
+    cursor.insertHtml(html);
+    if (deleteOld && doc->blockCount() > pinned + 2) {
+        QTextCursor old(doc->findBlockByNumber(pinned));
+        old.setPosition(doc->findBlockByNumber(doc->blockCount() - 2).position(), QTextCursor::KeepAnchor);
+        old.removeSelectedText();
+    }
+}
+
+// A style sheet of about 1 MB that colours paragraphs in @p color.
+static bool writeStyleSheet(const QString &path, const QColor &color)
+{
+    QFile sheet(path);
+    if (!sheet.open(QIODevice::WriteOnly))
+        return false;
+    sheet.write(QStringLiteral("p { color: %1 }\n/*").arg(color.name()).toLatin1());
+    sheet.write(QByteArray(1000 * 1000, 'x'));
+    return sheet.write("*/\n") == 3;
+}
+
+static QString styledMessage(const QString &sheet, int i)
+{
+    return QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                          "<body><p>message %2</p></body></html>")
+        .arg(sheet)
+        .arg(i);
+}
+
+void tst_KivHostile::resourcesFollowTheDocument_data()
+{
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("deleteOld");
+    QTest::newRow("history with a block limit") << true << false;
+    QTest::newRow("history that deletes old messages") << true << true;
+    QTest::newRow("compose view that deletes old text") << false << true;
+}
+
+void tst_KivHostile::resourcesFollowTheDocument()
+{
+    QFETCH(bool, history);
+    QFETCH(bool, deleteOld);
+    // Twenty messages, each with a style sheet of its own of 1 MB, under a
+    // budget of 4 MB; never more than two messages in the document.
+    HostileBrowser browser;
+    KivRichTextBase *widget = history ? static_cast<KivRichTextBase *>(&browser) : view;
+    KivTextDocument *doc = history ? browser.ownDocument() : view->ownDocument();
+    widget->setResourceMemoryBudget(4 << 20);
+    if (!deleteOld)
+        doc->setMaximumBlockCount(2);
+    for (int i = 0; i < 20; ++i) {
+        const QString sheet = temp.filePath(QStringLiteral("follow%1.css").arg(i));
+        const QColor color = QColor::fromHsv(i * 17, 255, 200);
+        QVERIFY(writeStyleSheet(sheet, color));
+        appendMessage(doc, styledMessage(sheet, i), deleteOld);
+        const QTextBlock last = doc->lastBlock();
+        QCOMPARE(last.text(), QStringLiteral("message %1").arg(i));
+        QCOMPARE(last.begin().fragment().charFormat().foreground().color().rgb(), color.rgb());
+        QVERIFY(doc->blockCount() <= 2);
+        QVERIFY(doc->keptResourceBytes() <= doc->resourceBudget());
+    }
+}
+
+void tst_KivHostile::resourcesStillNamedStay()
+{
+    // A pinned first message with a background of 1 MB stays while twenty
+    // style sheets of 1 MB each come and go under a budget of 3 MB.
+    QImage picture(512, 512, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = temp.filePath(QStringLiteral("pinned.png"));
+    QVERIFY(picture.save(path));
+    view->setResourceMemoryBudget(3 << 20);
+    KivTextDocument *doc = view->ownDocument();
+    view->setHtml(QStringLiteral("<p style=\"background-image:url(%1)\">pinned</p>").arg(path));
+    auto texture = [doc] { return doc->begin().begin().fragment().charFormat().background(); };
+    QCOMPARE(texture().style(), Qt::TexturePattern);
+    const qint64 key = texture().texture().cacheKey();
+    recorder->clear();
+    for (int i = 0; i < 20; ++i) {
+        const QString sheet = temp.filePath(QStringLiteral("pinned%1.css").arg(i));
+        const QColor color = QColor::fromHsv(i * 17, 255, 200);
+        QVERIFY(writeStyleSheet(sheet, color));
+        appendMessage(doc, styledMessage(sheet, i), true, 1);
+        QCOMPARE(doc->lastBlock().begin().fragment().charFormat().foreground().color().rgb(), color.rgb());
+        view->grab();
+        QVERIFY(doc->keptResourceBytes() <= doc->resourceBudget());
+    }
+    QCOMPARE(doc->begin().text(), QStringLiteral("pinned"));
+    QCOMPARE(texture().texture().cacheKey(), key);
+    // Still kept, and never read again.
+    const QVariant kept = doc->cachedResource(QTextDocument::ImageResource, QUrl(path));
+    QCOMPARE(kept.userType(), int(QMetaType::QPixmap));
+    QCOMPARE(kept.value<QPixmap>().cacheKey(), key);
+    QVERIFY2(!recorder->fileRequests().contains(path), qPrintable(recorder->fileRequests().join(QLatin1Char(' '))));
+}
+
+void tst_KivHostile::backgroundsQtHoldsStayCounted()
+{
+    // Qt keeps every format of a document until it is cleared, a background's
+    // picture in the format's brush: gone from the text, it is still memory
+    // held, which the budget goes on counting.
+    HostileBrowser browser;
+    KivTextDocument *doc = browser.ownDocument();
+    browser.setResourceMemoryBudget(3 << 20);
+    doc->setMaximumBlockCount(2);
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        QImage picture(512, 512, QImage::Format_ARGB32);
+        picture.fill(QColor::fromHsv(i * 50, 255, 255));
+        paths << temp.filePath(QStringLiteral("held%1.png").arg(i));
+        QVERIFY(picture.save(paths.last()));
+    }
+    auto textured = [doc] {
+        return doc->lastBlock().begin().fragment().charFormat().background().style() == Qt::TexturePattern;
+    };
+    for (int i = 0; i < 6; ++i) {
+        appendMessage(doc, QStringLiteral("<p style=\"background-image:url(%1)\">line %2</p>").arg(paths.at(i)).arg(i),
+                      false);
+        QCOMPARE(textured(), i < 3);
+        QCOMPARE(doc->keptResourceBytes(), qint64(qMin(i + 1, 3)) * 512 * 512 * 4);
+    }
+    QSet<qint64> held;
+    for (const QTextFormat &format : doc->allFormats()) {
+        if (format.background().style() == Qt::TexturePattern)
+            held.insert(format.background().texture().cacheKey());
+    }
+    QCOMPARE(held.size(), 3);
+    // A clear lets go of Qt's formats too, and the budget comes back.
+    browser.clear();
+    QCOMPARE(doc->keptResourceBytes(), qint64(0));
+    appendMessage(doc, QStringLiteral("<p style=\"background-image:url(%1)\">again</p>").arg(paths.last()), false);
+    QVERIFY(textured());
 }
 
 void tst_KivHostile::oversizedClipboardImage_data()

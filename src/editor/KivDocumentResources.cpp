@@ -31,11 +31,11 @@ bool dataUrlPayload(const QUrl &url, QByteArray *payload)
     return true;
 }
 
-QVariant picture(QIODevice *device, qint64 room)
+QVariant picture(QIODevice *device, const std::function<bool(qint64)> &fits)
 {
     QImageReader reader(device);
     qint64 bytes = 0;
-    if (!KivUntrustedPicturePolicy::checkedSize(reader, &bytes).isValid() || bytes > room)
+    if (!KivUntrustedPicturePolicy::checkedSize(reader, &bytes).isValid() || !fits(bytes))
         return QVariant();
     QImage image = KivUntrustedPicturePolicy::read(reader);
     if (image.isNull())
@@ -53,20 +53,60 @@ void KivDocumentResources::setBudget(qint64 bytes)
     m_budget = bytes > 0 ? bytes : DefaultBudget;
 }
 
-bool KivDocumentResources::keep(const QUrl &url, const QVariant &value)
+QString KivDocumentResources::heldKey(const QUrl &url)
+{
+    // A picture is looked up under its "@2x" twin or with the pixel ratio in
+    // the fragment too: all of them are held by the one name.
+    return url.adjusted(QUrl::RemoveFragment).toString().remove(QLatin1String("@2x"));
+}
+
+bool KivDocumentResources::makeRoom(const QUrl &url, qint64 bytes)
+{
+    const qint64 replaced = bytesOf(m_kept.value(url));
+    if (m_keptBytes - replaced + bytes <= m_budget)
+        return true;
+    // Asked only here, when the budget is reached, and once per change of the
+    // document at most (what is kept meanwhile is held anyway): the answer
+    // walks the whole document, which no single edit should cost.
+    if (!m_heldNames || m_scanned || bytes > m_budget)
+        return false;
+    m_scanned = true;
+    const QSet<QString> held = m_heldNames();
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        const bool needed = m_fresh.contains(it.key())
+            || (!m_texts.contains(it.key()) && held.contains(heldKey(it.key())));
+        if (it.key() != url && !needed) {
+            m_keptBytes -= bytesOf(it.value());
+            m_texts.remove(it.key());
+            it = m_kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return m_keptBytes - replaced + bytes <= m_budget;
+}
+
+bool KivDocumentResources::keep(int type, const QUrl &url, const QVariant &value)
 {
     const qint64 bytes = bytesOf(value);
-    const qint64 replaced = bytesOf(m_kept.value(url));
-    if (m_keptBytes - replaced + bytes > m_budget)
+    if (!makeRoom(url, bytes))
         return false;
+    m_keptBytes += bytes - bytesOf(m_kept.value(url));
     m_kept.insert(url, value);
-    m_keptBytes += bytes - replaced;
+    m_fresh.insert(url);
+    if (type == QTextDocument::ImageResource)
+        m_texts.remove(url);
+    else
+        m_texts.insert(url);
     return true;
 }
 
 void KivDocumentResources::clear()
 {
     m_kept.clear();
+    m_texts.clear();
+    m_fresh.clear();
+    m_scanned = false;
     m_keptBytes = 0;
 }
 
@@ -86,17 +126,19 @@ QVariant KivDocumentResources::load(int type, const QUrl &url, const QString &lo
         return QVariant();
     }
 
-    const qint64 room = m_budget - m_keptBytes;
+    // Room is made before the decode, which is not started when nothing
+    // could make room for it.
+    auto fits = [this, &url](qint64 bytes) { return makeRoom(url, bytes); };
     QVariant value;
     if (type == QTextDocument::ImageResource) {
-        value = picture(device, room);
+        value = picture(device, fits);
     } else {
         // Read no further than the limit: a file may be as long as the disk.
         const QByteArray text = device->read(MaxTextResourceBytes + 1);
-        if (text.size() <= MaxTextResourceBytes && text.size() <= room)
+        if (text.size() <= MaxTextResourceBytes && fits(text.size()))
             value = text;
     }
-    if (!value.isValid() || !keep(url, value))
+    if (!value.isValid() || !keep(type, url, value))
         return QVariant();
     return value;
 }

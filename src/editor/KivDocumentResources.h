@@ -2,8 +2,11 @@
 #define KIVDOCUMENTRESOURCES_H
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
+
+#include <functional>
 
 /**
  * The resources a document has loaded for the HTML it holds (pictures, style
@@ -12,7 +15,9 @@
  * much as the budget allows.
  *
  * Qt caches what its standard loader loads until the document is cleared;
- * this store takes that place, so that it knows what it keeps.
+ * this store takes that place, so that it knows what it keeps. Once the
+ * budget is reached it drops what nothing holds any more (see setHeldNames()),
+ * so that a history that loses old messages goes on loading new ones.
  */
 class KivDocumentResources
 {
@@ -28,12 +33,40 @@ public:
     /** The memory of the resources kept now. */
     qint64 keptBytes() const { return m_keptBytes; }
 
+    /**
+     * The keys, in heldKey() form, of the pictures that must stay kept: those
+     * the document still names, and those Qt still holds in its formats.
+     */
+    using HeldNames = std::function<QSet<QString>()>;
+    /**
+     * Sets what is asked, only when something does not fit the budget, for
+     * the pictures to keep; everything else kept is then dropped. Text
+     * resources (style sheets) are always dropped then: the HTML importer
+     * reads each one once per import and keeps what it parsed.
+     */
+    void setHeldNames(HeldNames heldNames) { m_heldNames = std::move(heldNames); }
+    /** @p url as setHeldNames()'s function names it: no fragment, no "@2x". */
+    static QString heldKey(const QUrl &url);
+
     /** What is kept under @p url, or an invalid QVariant. */
     QVariant kept(const QUrl &url) const { return m_kept.value(url); }
-    /** Keeps @p value under @p url when it fits the budget; returns whether it does. */
-    bool keep(const QUrl &url, const QVariant &value);
+    /**
+     * Keeps @p value, a resource of @p type, under @p url when it fits the
+     * budget, after dropping what is not held if need be; returns whether it does.
+     */
+    bool keep(int type, const QUrl &url, const QVariant &value);
     /** Forgets everything kept. */
     void clear();
+    /**
+     * Tells that the document changed. What was kept since the last change is
+     * held whatever the document names: HTML being imported loads what it
+     * names before any of it is in the document.
+     */
+    void documentChanged()
+    {
+        m_fresh.clear();
+        m_scanned = false;
+    }
 
     /**
      * Loads the resource of @p type named @p url: the local file @p localFile
@@ -48,7 +81,16 @@ public:
     static qint64 bytesOf(const QVariant &value);
 
 private:
+    // Drops what is not held when @p bytes more (replacing what @p url keeps)
+    // do not fit; returns whether they fit then.
+    bool makeRoom(const QUrl &url, qint64 bytes);
+
     QHash<QUrl, QVariant> m_kept;
+    QSet<QUrl> m_texts;
+    QSet<QUrl> m_fresh;
+    HeldNames m_heldNames;
+    // Whether what is held was asked since the document last changed.
+    bool m_scanned = false;
     qint64 m_keptBytes = 0;
     qint64 m_budget = DefaultBudget;
 };

@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVector>
 
 #include "editor/KivOleHostGuard.h"
@@ -62,6 +64,7 @@ KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
 {
     setDocumentMargin(0.0);
     installObjectHandlers(parent);
+    resources.setHeldNames([this] { return heldResourceNames(); });
     connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
     // contentsChange comes before the layout hears of a change, whatever made
     // it (setHtml, insertHtml, a paste, a cursor): the one place where every
@@ -108,6 +111,58 @@ void KivTextDocument::installObjectHandlers(QObject *parent)
     }
 }
 
+QSet<QString> KivTextDocument::heldResourceNames() const
+{
+    // The whole document is walked: the store asks only when its budget is
+    // reached, never per edit.
+    QSet<QString> held;
+    auto hold = [this, &held](QString name) {
+        if (name.isEmpty())
+            return;
+        // Looked up as the image handlers look it up, then resolved as resource() resolves it.
+        if (name.startsWith(QLatin1String(":/")))
+            name.prepend(QLatin1String("qrc"));
+        held.insert(KivDocumentResources::heldKey(baseUrl().resolved(QUrl(name, QUrl::TolerantMode))));
+    };
+    auto holdBackground = [&hold](const QTextFormat &format) {
+        hold(format.stringProperty(QTextFormat::BackgroundImageUrl));
+    };
+    // Qt keeps every format until the document is cleared, with a background's
+    // picture in its brush: dropping ours would free nothing, so it stays counted.
+    const QVector<QTextFormat> formats = allFormats();
+    for (const QTextFormat &format : formats) {
+        if (format.background().style() == Qt::TexturePattern)
+            holdBackground(format);
+    }
+    // What the text names. Qt's formats include those no text uses any more,
+    // so the text itself is walked.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        holdBackground(block.blockFormat());
+        holdBackground(block.charFormat());
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            holdBackground(format);
+            if (format.isImageFormat())
+                hold(format.toImageFormat().name());
+        }
+    }
+    QVector<QTextFrame *> frames{rootFrame()};
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeLast();
+        holdBackground(frame->frameFormat());
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column)
+                    holdBackground(table->cellAt(row, column).format());
+            }
+        }
+        const QList<QTextFrame *> children = frame->childFrames();
+        for (QTextFrame *child : children)
+            frames.append(child);
+    }
+    return held;
+}
+
 QVariant KivTextDocument::cachedResource(int type, const QUrl &name)
 {
     const QScopedValueRollback<bool> noLoading(lookingUpCacheOnly, true);
@@ -131,7 +186,7 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     if (lookingUpCacheOnly)
         return supplied;
     if (supplied.isValid()) {
-        resources.keep(name, supplied);
+        resources.keep(type, name, supplied);
         return supplied;
     }
 
@@ -324,6 +379,7 @@ void KivTextDocument::onContentsChange(int position, int charsRemoved, int chars
     if (position == 0 && charsAdded == 0 && charsRemoved >= knownLength && isEmpty())
         resources.clear();
     knownLength = characterCount();
+    resources.documentChanged();
     oleControlHandler->documentChanged(this, position, charsRemoved, charsAdded);
 }
 

@@ -101,6 +101,7 @@ private Q_SLOTS:
 
 private:
     void installObjectHandlers(QObject *parent);
+    QSet<QString> heldResourceNames() const;
     void boundLayoutLengths(int from, int removed, int added);
 
     const bool oleControlsOnly;
