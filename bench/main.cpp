@@ -10,6 +10,7 @@ void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
 void registerPasteBenchmarks();
 void registerChatBenchmarks();
+void registerMessageHistoryBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     registerCopyBenchmarks();
     registerPasteBenchmarks();
     registerChatBenchmarks();
+    registerMessageHistoryBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
