@@ -11,6 +11,7 @@ void registerCopyBenchmarks();
 void registerPasteBenchmarks();
 void registerChatBenchmarks();
 void registerStateBenchmarks();
+void registerMessageHistoryBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     registerPasteBenchmarks();
     registerChatBenchmarks();
     registerStateBenchmarks();
+    registerMessageHistoryBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
