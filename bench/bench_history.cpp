@@ -16,7 +16,7 @@
 #include "KivBenchControl.h"
 #include "KivBenchInputs.h"
 #include "KivRichTextBrowserView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 using namespace KivBench;
 

@@ -13,7 +13,7 @@
 
 #include "KivBenchInputs.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 

@@ -10,6 +10,7 @@ void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
 void registerPasteBenchmarks();
 void registerChatBenchmarks();
+void registerStateBenchmarks();
 void registerMessageHistoryBenchmarks();
 
 int main(int argc, char **argv)
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     registerCopyBenchmarks();
     registerPasteBenchmarks();
     registerChatBenchmarks();
+    registerStateBenchmarks();
     registerMessageHistoryBenchmarks();
 
     KivBenchReporter reporter;

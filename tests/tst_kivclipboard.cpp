@@ -25,7 +25,7 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBase.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivPictureFiles.h"
+#include "clipboard/KivPictureFiles.h"
 
 #include <sys/stat.h>
 

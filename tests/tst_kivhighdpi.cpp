@@ -10,7 +10,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
 #include "objects/KivFragmentFormat.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 

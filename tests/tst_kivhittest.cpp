@@ -10,7 +10,7 @@
 #include <QScrollBar>
 
 #include "KivRichTextEditView.h"
-#include "editor/KivDocumentHitTest.h"
+#include "document/KivDocumentHitTest.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "KivTestBytes.h"
 #include "KivTestSupport.h"
 #include "ObjBase.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 #include "registry/KivComponentRegistry.h"
 
 #include <atomic>

@@ -22,10 +22,10 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivHtmlNesting.h"
-#include "editor/KivLayoutBounds.h"
-#include "editor/KivLineBreaks.h"
-#include "editor/KivPlainToolTip.h"
+#include "trust/KivHtmlNesting.h"
+#include "document/KivLayoutBounds.h"
+#include "trust/KivLineBreaks.h"
+#include "views/KivPlainToolTip.h"
 
 using KivTest::LayoutExtremes;
 using KivTest::UrlRecorder;

@@ -6,7 +6,7 @@
 
 #include "KivRichTextBrowserView.h"
 #include "KivTestSupport.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 
 // Where links go, shown before they are followed; clicks that move a little;
 // addresses that could not be opened.

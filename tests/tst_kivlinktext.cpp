@@ -5,7 +5,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestSupport.h"
 #include "StyleStrings.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivLinkTextFormat.h"
 
 namespace {

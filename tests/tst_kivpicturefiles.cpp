@@ -10,8 +10,8 @@
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivPictureFiles.h"
-#include "editor/KivTextDocument.h"
+#include "clipboard/KivPictureFiles.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "KivTestSupport.h"
 #include "ObjBase.h"
 #include "IUrlHelper.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivLinkTextFormat.h"

@@ -20,7 +20,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
 #include "MultiLang.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "history/KivHistoryWindowView.h"
 #include "history/KivMessageHistoryViewPrivate.h"
 #include "objects/KivOleControlFormat.h"
-#include "views/KivDocumentItems.h"
+#include "document/KivDocumentItems.h"
 #include "views/KivLinkNavigator.h"
 
 namespace {
@@ -822,7 +822,8 @@ bool KivMessageHistoryViewPrivate::tabAcrossEdge(bool forward)
         from = view->textCursor().position();
     const auto hasNext = [&] {
         for (const KivDocumentItems::Item &item : KivDocumentItems::scan(view->document())) {
-            if (item.kind == KivDocumentItems::Item::Picture)
+            // Neither a picture nor what shows nothing takes the focus.
+            if (item.kind == KivDocumentItems::Item::Picture || item.kind == KivDocumentItems::Item::Hidden)
                 continue;
             if (forward ? item.position > from : item.position < from)
                 return true;

@@ -21,6 +21,9 @@ public:
      * loading it now when it holds nothing.
      */
     virtual QVariant cachedResource(int type, const QUrl &name) = 0;
+
+    /** The pixel ratio of the screen the document is shown on next; 0 when not known. */
+    virtual qreal viewPixelRatio() const = 0;
 };
 
 #define KivResourceCacheInterface_iid "org.kiv.richtextedit.KivResourceCacheInterface/1.0"

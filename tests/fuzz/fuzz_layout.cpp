@@ -15,8 +15,8 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivLayoutBounds.h"
-#include "editor/KivPlainToolTip.h"
+#include "document/KivLayoutBounds.h"
+#include "views/KivPlainToolTip.h"
 
 #include <cstddef>
 #include <cstdint>

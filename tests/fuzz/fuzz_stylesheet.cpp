@@ -16,7 +16,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestBytes.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "KivFuzzEnvironment.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
 
 #include <cstddef>

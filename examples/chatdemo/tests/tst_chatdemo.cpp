@@ -422,16 +422,23 @@ void tst_ChatDemo::thumbnailDoubleClickOpensViewer()
     QTRY_VERIFY(guard.isNull());
 }
 
-void tst_ChatDemo::imageCardDoubleClickOpensViewer()
+static ImageCardControl *shownImageCard(ChatHistoryView *history)
 {
-    ChatHistoryView *history = window->historyView();
     ImageCardControl *shown = nullptr;
     for (ChatControl *control : history->controls()) {
         auto *card = qobject_cast<ImageCardControl *>(control);
         if (card && card->card()->isVisible())
             shown = card;
     }
-    QVERIFY(shown);
+    return shown;
+}
+
+void tst_ChatDemo::imageCardDoubleClickOpensViewer()
+{
+    ChatHistoryView *history = window->historyView();
+    ImageCardControl *shown = nullptr;
+    // The cards at the bottom show once it is painted.
+    QTRY_VERIFY((shown = shownImageCard(history)));
     QTest::mouseDClick(shown->label(), Qt::LeftButton, Qt::NoModifier, shown->label()->rect().center());
     QTRY_COMPARE(viewers(window).size(), 1);
     QCOMPARE(viewers(window).first()->path(), shown->path());
@@ -444,6 +451,7 @@ void tst_ChatDemo::imageCardsUseTheScreensPixels()
     // CTest runs this at QT_SCALE_FACTOR=2 too: the card's picture is made in the
     // screen's pixels, not blown up from its logical size.
     int checked = 0;
+    QTRY_VERIFY(shownImageCard(window->historyView()));
     for (ChatControl *control : window->historyView()->controls()) {
         auto *card = qobject_cast<ImageCardControl *>(control);
         if (!card || !card->card()->isVisible() || card->pictureSize().isEmpty())

@@ -9,7 +9,7 @@
 #include <QTextDocument>
 #include <QThread>
 
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 namespace {
 

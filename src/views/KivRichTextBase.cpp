@@ -15,23 +15,23 @@
 #include <algorithm>
 #include <vector>
 
-#include "editor/KivDocumentHitTest.h"
-#include "editor/KivHtmlNesting.h"
-#include "editor/KivLineBreaks.h"
-#include "editor/KivPictureFiles.h"
-#include "editor/KivPaletteFollower.h"
-#include "editor/KivPlainToolTip.h"
-#include "editor/KivSelectionMimeData.h"
-#include "editor/KivTextDocument.h"
-#include "editor/KivViewExtras.h"
+#include "document/KivDocumentHitTest.h"
+#include "trust/KivHtmlNesting.h"
+#include "trust/KivLineBreaks.h"
+#include "clipboard/KivPasteForms.h"
+#include "clipboard/KivPictureFiles.h"
+#include "views/KivPlainToolTip.h"
+#include "clipboard/KivSelectionMimeData.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageTempFile.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 #include "KivOleControlInterface.h"
-#include "views/KivAccessibleView.h"
+#include "accessibility/KivAccessibleView.h"
+#include "views/KivViewPrivate.h"
 
 namespace {
 
@@ -73,19 +73,6 @@ QString messageEditMimeType()
     return QString::fromLatin1(KivRichTextBase::MessageEditMimeType);
 }
 
-// Another Qt program's rich text: UTF-8 HTML, as QTextEdit reads it.
-QString qtRichTextMimeType()
-{
-    return QStringLiteral("application/x-qrichtext");
-}
-
-// What insertFromMimeData() inserts something for.
-bool isInsertable(const QMimeData *source)
-{
-    return source->hasFormat(messageEditMimeType()) || source->hasImage() || source->hasHtml()
-        || source->hasFormat(qtRichTextMimeType()) || (source->hasText() && !source->text().isEmpty());
-}
-
 // Qt lays one change of the document out in one go, in a time that grows far
 // faster than the text beyond some megabytes (14 MB take minutes where 12 MB
 // take seconds): long text goes in by pieces, as one undo step.
@@ -125,16 +112,14 @@ struct SelectionObjects
     QString picture;
 };
 
-QString objectText(const QTextCharFormat &format)
+QString objectText(const KivTextDocument::ObjectCharacter &object)
 {
     QString text;
-    if (KivOleControlFormat(format).isValid()) {
-        // Described now: the control may be gone by the time the text is pasted.
-        if (const KivOleControlInterface *control = KivOleControlFormat(format).control())
-            text = control->describe();
-    } else if (KivImageThumbFormat(format).isValid()) {
-        text = QFileInfo(format.toImageFormat().name()).fileName();
-    }
+    // Described now: the control may be gone by the time the text is pasted.
+    if (object.kind == KivTextDocument::ObjectCharacter::Control)
+        text = object.control->describe();
+    else if (object.kind == KivTextDocument::ObjectCharacter::Picture)
+        text = QFileInfo(object.picture).fileName();
     return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
 }
 
@@ -151,11 +136,35 @@ bool mayHoldObjects(const QTextDocument *doc)
 SelectionObjects selectionObjects(const QTextCursor &cursor)
 {
     SelectionObjects found;
-    if (!mayHoldObjects(cursor.document()))
-        return found;
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     const QTextDocument *doc = cursor.document();
+    // Our document knows where its objects are: no pass over the selection's text.
+    if (const KivDocumentItems *index = KivTextDocument::itemsOf(doc)) {
+        const std::vector<KivDocumentItems::Item> &items = index->items();
+        for (size_t i = size_t(index->firstFrom(start)); i < items.size() && items[i].position < end; ++i) {
+            const KivDocumentItems::Item &item = items[i];
+            if (item.kind == KivDocumentItems::Item::Link)
+                continue;
+            KivTextDocument::ObjectCharacter object;
+            object.kind = item.kind == KivDocumentItems::Item::Control ? KivTextDocument::ObjectCharacter::Control
+                : item.kind == KivDocumentItems::Item::Picture         ? KivTextDocument::ObjectCharacter::Picture
+                                                                       : KivTextDocument::ObjectCharacter::Hidden;
+            object.control = item.control;
+            object.picture = item.target;
+            found.texts << objectText(object);
+            const QString picture = item.kind == KivDocumentItems::Item::Hidden
+                ? QString()
+                : KivPictureFiles::pictureOf(KivFragmentFormat::at(doc, item.position));
+            if (!picture.isEmpty()) {
+                ++found.pictures;
+                found.picture = picture;
+            }
+        }
+        return found;
+    }
+    if (!mayHoldObjects(doc))
+        return found;
     // Whether each character format is an object's, told once per format: a long
     // selection has many fragments and few formats.
     enum Kind : signed char { Unknown, Text, Object };
@@ -180,9 +189,11 @@ SelectionObjects selectionObjects(const QTextCursor &cursor)
             const int to = qMin(end, fragment.position() + fragment.length());
             if (kinds[size_t(index)] != Object || to <= from)
                 continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QString text = objectText(format);
-            const QString picture = KivPictureFiles::pictureOf(format);
+            const KivTextDocument::ObjectCharacter object = KivTextDocument::objectCharacter(doc, fragment.charFormat());
+            const QString text = objectText(object);
+            const QString picture = object.kind == KivTextDocument::ObjectCharacter::Hidden
+                ? QString()
+                : KivPictureFiles::pictureOf(fragment.charFormat());
             for (int i = from; i < to; ++i)
                 found.texts << text;
             if (!picture.isEmpty()) {
@@ -212,19 +223,29 @@ bool insertPictureFiles(QTextCursor *cursor, const QList<QUrl> &urls)
 KivRichTextBase::KivRichTextBase(QWidget *parent, bool oleControlsOnly)
     // The accessible interface is chosen while QTextEdit is constructed.
     : QTextEdit((KivAccessibleView::install(), parent))
-    , textDocument(new KivTextDocument(this, oleControlsOnly))
+    , textDocument(nullptr)
 {
+    // The private object first: it makes the document. Until it is set, of()
+    // finds no private object for this view.
+    textDocument = (new KivViewPrivate(this, oleControlsOnly))->document();
     setDocument(textDocument);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_MouseTracking, true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    new KivPaletteFollower(this, textDocument);
 }
 
-KivRichTextBase::~KivRichTextBase() = default;
+KivRichTextBase::~KivRichTextBase()
+{
+    // What QWidget's destructor sends the children must not reach a half-gone view.
+    KivViewPrivate::of(this)->detachFromView();
+}
 
 void KivRichTextBase::setVerticalScrollInBottom()
 {
+    // Qt lays a long document out in idle time, from the top: the bottom is
+    // where the whole of it ends, not where the part laid out so far does.
+    if (QAbstractTextDocumentLayout *layout = document()->documentLayout())
+        layout->documentSize();
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -276,8 +297,9 @@ void KivRichTextBase::textEditMouseMoveEvent(QMouseEvent *e)
 
 void KivRichTextBase::relayoutDocument()
 {
-    if (textDocument)
-        textDocument->requestRelayout();
+    // QTextEdit lays its document out again whenever the wrap value is set,
+    // also when it does not change.
+    setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
 }
 
 void KivRichTextBase::focusInEvent(QFocusEvent *e)
@@ -309,12 +331,12 @@ void KivRichTextBase::resizeEvent(QResizeEvent *e)
 
 void KivRichTextBase::setPlainTextObjectNames(bool enabled)
 {
-    textDocument->viewExtras()->plainTextObjectNames = enabled;
+    KivViewPrivate::of(this)->plainTextObjectNames = enabled;
 }
 
 bool KivRichTextBase::plainTextObjectNames() const
 {
-    return textDocument->viewExtras()->plainTextObjectNames;
+    return KivViewPrivate::of(this)->plainTextObjectNames;
 }
 
 bool KivRichTextBase::viewportEvent(QEvent *e)
@@ -345,14 +367,13 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
     // drops them so that a paste takes on the formatting of the target. Each is
     // made when first read, as QTextEdit makes its own forms.
     auto *data = new KivSelectionMimeData(QTextDocumentFragment(textCursor()), messageEditMimeType(), &messageEditForm);
-    const KivViewExtras *extras = textDocument->viewExtras();
-    if (!extras->plainTextObjectNames && !extras->pictureFileTransfer)
+    const KivViewPrivate *d = KivViewPrivate::of(this);
+    if (!d->plainTextObjectNames && !d->pictureFileTransfer)
         return data;
     const SelectionObjects objects = selectionObjects(textCursor());
-    if (extras->plainTextObjectNames)
+    if (d->plainTextObjectNames)
         data->setObjectTexts(objects.texts);
-    if (extras->pictureFileTransfer && objects.pictures == 1
-        && KivImageThumbHandler::isInsertablePicture(objects.picture))
+    if (d->pictureFileTransfer && objects.pictures == 1 && KivImageThumbHandler::isInsertablePicture(objects.picture))
         data->setPicture(objects.picture, false);
     return data;
 }
@@ -360,11 +381,11 @@ QMimeData *KivRichTextBase::createMimeDataFromSelection() const
 bool KivRichTextBase::canInsertFromMimeData(const QMimeData *source) const
 {
     // Qt also accepts forms it cannot insert itself ("application/x-qt-richtext"):
-    // a drop of those would be accepted and lost.
-    if (QTextEdit::canInsertFromMimeData(source) && isInsertable(source))
+    // a drop of those would be accepted and lost. The paste's own rule decides.
+    if (QTextEdit::canInsertFromMimeData(source) && KivPasteForms::accepts(source, false))
         return true;
     // Qt's test knows no file lists; the pictures in one are checked at the drop.
-    return !isReadOnly() && textDocument->viewExtras()->pictureFileTransfer && KivPictureFiles::namesLocalFile(source);
+    return !isReadOnly() && KivViewPrivate::of(this)->pictureFileTransfer && KivPictureFiles::namesLocalFile(source);
 }
 
 void KivRichTextBase::insertFromMimeData(const QMimeData *source)
@@ -400,7 +421,7 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
                 fragment = QTextDocumentFragment(&scratch);
             textCursor().insertFragment(fragment);
         }
-    } else if (textDocument->viewExtras()->pictureFileTransfer && source->hasUrls()
+    } else if (KivViewPrivate::of(this)->pictureFileTransfer && source->hasUrls()
                && insertPictureFiles(&pictureCursor, source->urls())) {
         // A list naming no picture of this machine goes on as Qt handles it.
         setTextCursor(pictureCursor);
@@ -421,11 +442,10 @@ void KivRichTextBase::insertFromMimeData(const QMimeData *source)
         QTextCursor cursor = textCursor();
         KivImageThumbHandler::insertPicture(&cursor, file.fileName(), file.writtenImage());
         setTextCursor(cursor);
-    } else if (source->hasHtml() || source->hasFormat(qtRichTextMimeType())) {
+    } else if (source->hasHtml() || KivPasteForms::hasQtRichText(source)) {
         // Parsed with our document as the provider of what the HTML names, which
         // loads nothing for it: only its text goes in.
-        QString html = source->hasHtml() ? source->html()
-                                         : QString::fromUtf8(source->data(qtRichTextMimeType()));
+        QString html = source->hasHtml() ? source->html() : KivPasteForms::qtRichText(source);
         cutAtNul(html);
         QString text = KivHtmlNesting::isTooLarge(html) ? KivHtmlNesting::plainText(html)
                                                         : textDocument->plainTextOfHtml(html);

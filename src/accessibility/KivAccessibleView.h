@@ -5,8 +5,10 @@
 #include <QList>
 #include <QPair>
 #include <QTextCursor>
+#include <QVector>
 
 class KivAccessibleLink;
+class KivOleControlInterface;
 class QTextDocument;
 class QTextEdit;
 
@@ -38,6 +40,20 @@ public:
      */
     static void install();
 
+    /**
+     * The keyboard focus among a view's links, which the views keep: the focused
+     * link's first position (-1 for none), and a way to focus the link at a
+     * position. Set once by the views; the text reads without it.
+     */
+    struct LinkFocus
+    {
+        int (*focusedLink)(const QWidget *view) = nullptr;
+        bool (*focusLinkAt)(QWidget *view, int position) = nullptr;
+        /** The widgets of hosted controls shown now, a few at most. */
+        QVector<QWidget *> (*shownControlWidgets)(const QWidget *view) = nullptr;
+    };
+    static void setLinkFocus(const LinkFocus &focus);
+
     /** The link child that covers document position @p position of @p view, or nullptr. */
     static QAccessibleInterface *linkAt(QWidget *view, int position);
 
@@ -64,6 +80,13 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    /**
+     * Qt's answer, found in the line that holds @p offset: Qt's own runs its
+     * boundary finder over the whole text, line feeds end every character, word
+     * and sentence, so one line gives the same boundaries.
+     */
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
 
     // QAccessibleEditableTextInterface
     void deleteText(int startOffset, int endOffset) override;
@@ -90,14 +113,43 @@ private:
     {
         int position;
         QString text;
+        /** A control's: its text is asked for again, it may change without the document. */
+        KivOleControlInterface *control = nullptr;
+    };
+    /**
+     * The text as it reads, kept for one revision of the document's items and
+     * read again from where a change began: a key press asks for it several times.
+     */
+    struct Reading
+    {
+        const QTextDocument *document = nullptr;
+        quint64 revision = 0;
+        bool valid = false;
+        // Controls' texts asked for since the event loop last came round.
+        bool controlsAsked = false;
+        quint64 askedPass = ~quint64(0);
+        QVector<Expansion> expansions;
+        // Accessible offset of each expansion, and the shift before it.
+        QVector<int> starts;
+        QVector<int> shifts;
+        QString text;
+        // The document's characters, separators as line feeds.
+        QString raw;
     };
 
     QTextEdit *textEdit() const;
     QTextDocument *document() const;
-    QList<Expansion> expansions() const;
+    const Reading &reading() const;
+    void readFrom(int position) const;
+    /** Places expansions @p first on again and the text from @p position, where expansion @p first or the end stands. */
+    void placeFrom(int first, int position) const;
+    bool controlTextsChanged() const;
     const QList<KivAccessibleLink *> &links() const;
 
     mutable QList<KivAccessibleLink *> linkChildren;
+    mutable quint64 linksRevision = 0;
+    mutable const QTextDocument *linksDocument = nullptr;
+    mutable Reading cache;
 };
 
 #endif // KIVACCESSIBLEVIEW_H

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 KivOleHostGuard::KivOleHostGuard(KivTextDocument *document)
     : document(document)

@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QVector>
 
-#include "objects/KivLinkAddress.h"
-#include "views/KivPublicSuffixList.h"
+#include "trust/KivLinkAddress.h"
+#include "trust/KivPublicSuffixList.h"
 
 #include <algorithm>
 

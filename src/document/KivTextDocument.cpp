@@ -11,22 +11,20 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
-#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVector>
 
-#include "editor/KivOleHostGuard.h"
+#include "document/KivOleHostGuard.h"
 #include "objects/KivImageThumbFormat.h"
-#include "editor/KivDocumentHitTest.h"
-#include "editor/KivLayoutBounds.h"
-#include "editor/KivViewExtras.h"
+#include "document/KivDocumentHitTest.h"
+#include "document/KivLayoutBounds.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
-#include "objects/KivLinkAddress.h"
+#include "trust/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 #include "StyleStrings.h"
 
@@ -60,12 +58,12 @@ QString localFileOf(const QUrl &name, const QString &documentUrl)
 KivTextDocument::KivTextDocument(QObject *parent, bool oleControlsOnly)
     : QTextDocument(parent)
     , oleControlsOnly(oleControlsOnly)
+    , itemIndex(this)
     , documentHitTest(new KivDocumentHitTest(this))
 {
     setDocumentMargin(0.0);
-    installObjectHandlers(parent);
+    installObjectHandlers();
     resources.setHeldNames([this] { return heldResourceNames(); });
-    connect(this, &QTextDocument::contentsChanged, this, &KivTextDocument::onContentsChanged);
     // contentsChange comes before the layout hears of a change, whatever made
     // it (setHtml, insertHtml, a paste, a cursor): the one place where every
     // length can be bounded before Qt lays it out.
@@ -87,26 +85,32 @@ KivTextDocument::~KivTextDocument()
     hostGuard = nullptr;
     // Nothing that the QTextDocument part does as it goes may reach the handler.
     QObject::disconnect(this, nullptr, this, nullptr);
-    // The control handler is a child of the text edit and outlives the document,
-    // the image handler is our child and dies right after this body: neither may
-    // stay registered with a layout that could still call it.
-    QAbstractTextDocumentLayout *layout = documentLayout();
-    layout->unregisterHandler(KivOleControlFormat::OleControlObject);
-    layout->unregisterHandler(QTextFormat::ImageObject);
+    oleControlHandler->setReleaseListener(nullptr);
+    // The handlers are our children and die right after this body: neither may
+    // stay registered with a layout that could still call it. Only our own
+    // layout is touched, and only while it lives: a client's layout may have been
+    // set and deleted (documentLayout() would hand out the freed one).
+    if (ownLayout) {
+        ownLayout->unregisterHandler(KivOleControlFormat::OleControlObject);
+        ownLayout->unregisterHandler(QTextFormat::ImageObject);
+    }
 }
 
-void KivTextDocument::installObjectHandlers(QObject *parent)
+void KivTextDocument::installObjectHandlers()
 {
-    // The control handler belongs to the text edit; a document made without a
-    // parent keeps it itself rather than leak it.
-    oleControlHandler = new KivOleControlHandler(parent ? parent : this);
+    // Children go in the order they were made: the image handler first.
+    if (!oleControlsOnly)
+        imageThumbHandler = new KivImageThumbHandler(this);
+    oleControlHandler = new KivOleControlHandler(this);
+    oleControlHandler->setReleaseListener([this](KivOleControlInterface *control) { itemIndex.controlReleased(control); });
+    // Qt's own layout, made here; a client's setDocumentLayout() deletes it.
     QAbstractTextDocumentLayout *layout = documentLayout();
+    ownLayout = layout;
     layout->registerHandler(KivOleControlFormat::OleControlObject, oleControlHandler);
     if (oleControlsOnly) {
         // Browser mode: images find no control in their format and take no room.
         layout->registerHandler(QTextFormat::ImageObject, oleControlHandler);
     } else {
-        imageThumbHandler = new KivImageThumbHandler(this);
         layout->registerHandler(QTextFormat::ImageObject, imageThumbHandler);
     }
 }
@@ -180,9 +184,8 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
     const QVariant kept = resources.kept(name);
     if (kept.isValid())
         return kept;
-    // The text edit, a client's subclass perhaps, may supply the resource.
-    auto *edit = qobject_cast<QTextEdit *>(parent());
-    const QVariant supplied = edit ? edit->loadResource(type, name) : QVariant();
+    // The view, a client's subclass perhaps, may supply the resource.
+    const QVariant supplied = resourceSupplier ? resourceSupplier(type, name) : QVariant();
     if (lookingUpCacheOnly)
         return supplied;
     if (supplied.isValid()) {
@@ -200,10 +203,41 @@ QVariant KivTextDocument::loadResource(int type, const QUrl &name)
 
 void KivTextDocument::requestRelayout()
 {
-    // QTextEdit lays its document out again whenever the wrap value is set,
-    // also when it does not change.
-    if (auto *edit = qobject_cast<QTextEdit *>(parent()))
-        edit->setLineWrapColumnOrWidth(edit->lineWrapColumnOrWidth());
+    // Laying out from here could re-enter Qt's layout (a control asking from
+    // controlSize()), and a control asking at every query would lay out
+    // without end.
+    if (relayoutQueued || oleControlHandler->isMeasuring())
+        return;
+    relayoutQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        relayoutQueued = false;
+        markContentsDirty(0, characterCount());
+    }, Qt::QueuedConnection);
+}
+
+KivTextDocument::ObjectCharacter KivTextDocument::objectCharacter(const QTextDocument *doc,
+                                                                   const QTextCharFormat &format)
+{
+    ObjectCharacter character;
+    // Link text carries an object type too, but is text.
+    const bool control = KivOleControlFormat(format).isValid() || (format.isImageFormat() && KivOleControlFormat(format).control());
+    if (!control && !KivImageThumbFormat(format).isValid())
+        return character;
+    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    if (control) {
+        // Only a control the document hosts: any other pointer may be freed.
+        character.control = ours ? ours->oleControlHandler->liveControl(format) : nullptr;
+        character.kind = character.control ? ObjectCharacter::Control : ObjectCharacter::Hidden;
+        return character;
+    }
+    // In the browser's mode a plain image takes no room and shows nothing.
+    if (ours && ours->oleControlsOnly) {
+        character.kind = ObjectCharacter::Hidden;
+        return character;
+    }
+    character.kind = ObjectCharacter::Picture;
+    character.picture = format.toImageFormat().name();
+    return character;
 }
 
 bool KivTextDocument::insertImageThumb(QTextCursor *cursor, const QString &path)
@@ -233,13 +267,6 @@ void KivTextDocument::insertHyperLink(QTextCursor *cursor, const QString &href, 
     // disguise it.
     cursor->insertText(KivLinkAddress::displayForm(text), format);
     cursor->setCharFormat(saved);
-}
-
-KivViewExtras *KivTextDocument::viewExtras()
-{
-    if (!extras)
-        extras = new KivViewExtras(this);
-    return extras;
 }
 
 void KivTextDocument::followStyleLinkColor()
@@ -299,7 +326,7 @@ bool isForeignObjectType(int type)
 
 void KivTextDocument::relayoutObjectBlocks()
 {
-    QVector<int> positions = oleControlHandler->remeasuredControlPositions(this);
+    QVector<int> positions = oleControlHandler->remeasuredControlPositions();
     // Only a document whose formats name such an object is searched for them.
     bool foreign = false;
     for (const QTextFormat &format : allFormats())
@@ -380,7 +407,15 @@ void KivTextDocument::onContentsChange(int position, int charsRemoved, int chars
         resources.clear();
     knownLength = characterCount();
     resources.documentChanged();
-    oleControlHandler->documentChanged(this, position, charsRemoved, charsAdded);
+    oleControlHandler->documentChanged(position, charsRemoved, charsAdded);
+    // After the handler: what a character stands for follows the controls it hosts.
+    itemIndex.documentChanged(position, charsRemoved, charsAdded);
+}
+
+const KivDocumentItems *KivTextDocument::itemsOf(const QTextDocument *doc)
+{
+    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    return ours ? &ours->itemIndex : nullptr;
 }
 
 void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
@@ -393,13 +428,7 @@ void KivTextDocument::boundLayoutLengths(int from, int removed, int added)
     markContentsDirty(from, added);
 }
 
-void KivTextDocument::onContentsChanged()
-{
-    if (isEmpty())
-        oleControlHandler->clearControls();
-}
-
 void KivTextDocument::onUndoRedoChanged()
 {
-    oleControlHandler->releaseUnreachable(this);
+    oleControlHandler->releaseUnreachable();
 }

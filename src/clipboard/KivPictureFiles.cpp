@@ -14,11 +14,11 @@
 
 #include <sys/stat.h>
 
-#include "editor/KivSelectionMimeData.h"
+#include "clipboard/KivSelectionMimeData.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 QString KivPictureFiles::pictureOf(const QTextFormat &format)
 {

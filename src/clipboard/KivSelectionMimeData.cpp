@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "objects/KivImageThumbHandler.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 namespace {
 

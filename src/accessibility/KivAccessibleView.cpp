@@ -9,19 +9,30 @@
 #include <QWindow>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
+#include "document/KivDocumentItems.h"
 #include "objects/KivOleControlHandler.h"
-#include "views/KivDocumentItems.h"
-#include "views/KivLinkNavigator.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 
 namespace {
+
+KivAccessibleView::LinkFocus &linkFocus()
+{
+    static KivAccessibleView::LinkFocus focus;
+    return focus;
+}
+
+int focusedLinkOf(const QWidget *view)
+{
+    return view && linkFocus().focusedLink ? linkFocus().focusedLink(view) : -1;
+}
 
 bool isSpace(QChar c)
 {
@@ -43,18 +54,53 @@ QString objectText(const KivDocumentItems::Item &item)
     return text;
 }
 
-// The document's characters as a screen reader gets them from QTextEdit: block
-// and line separators as line feeds.
-QString rawText(const QTextDocument *doc)
+// The document's characters from @p from on, as a screen reader gets them from
+// QTextEdit: block and line separators as line feeds, without the separator
+// after the last block, which no cursor reaches.
+QString rawTextFrom(const QTextDocument *doc, int from)
 {
-    QString text = doc->toRawText();
-    // Without the separator after the last block, which no cursor reaches.
-    text.truncate(doc->characterCount() - 1);
+    QTextCursor cursor(const_cast<QTextDocument *>(doc));
+    cursor.setPosition(qMin(from, doc->characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
     for (QChar &c : text) {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');
     }
     return text;
+}
+
+// What an object character reads as in its place: set apart from the words
+// around it, so that it does not run into them.
+QString expansionText(const QTextDocument *doc, const KivDocumentItems::Item &item)
+{
+    if (item.kind == KivDocumentItems::Item::Hidden)
+        return QString();
+    QString text = objectText(item);
+    if (!text.isEmpty()) {
+        if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
+            text.prepend(QLatin1Char(' '));
+        const QChar next = doc->characterAt(item.position + 1);
+        if (item.position + 1 < doc->characterCount() - 1 && !isSpace(next))
+            text.append(QLatin1Char(' '));
+    }
+    return text;
+}
+
+// Counts the passes of the event loop in which the text was read: the texts of
+// controls, which change without the document, are asked for once a pass.
+quint64 readingPass()
+{
+    static quint64 pass = 0;
+    static bool queued = false;
+    if (!queued) {
+        queued = true;
+        QTimer::singleShot(0, qApp, [] {
+            ++pass;
+            queued = false;
+        });
+    }
+    return pass;
 }
 
 } // namespace
@@ -131,8 +177,7 @@ public:
         QAccessible::State state;
         state.focusable = true;
         state.linked = true;
-        const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
-        state.focused = view && view->hasFocus() && navigator && navigator->focusedLinkPosition() == position();
+        state.focused = view && view->hasFocus() && focusedLinkOf(view) == position();
         state.invisible = view && !view->isVisible();
         return state;
     }
@@ -152,8 +197,8 @@ public:
             Q_EMIT browser->linkClicked(target);
         } else if (actionName == setFocusAction()) {
             browser->setFocus(Qt::OtherFocusReason);
-            if (KivLinkNavigator *navigator = KivLinkNavigator::of(browser))
-                navigator->focusLinkAt(position());
+            if (linkFocus().focusLinkAt)
+                linkFocus().focusLinkAt(browser, position());
         }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -368,6 +413,11 @@ void KivAccessibleView::install()
     previousHandler = QAccessible::installUpdateHandler(&updateHandler);
 }
 
+void KivAccessibleView::setLinkFocus(const LinkFocus &focus)
+{
+    linkFocus() = focus;
+}
+
 QAccessibleInterface *KivAccessibleView::linkAt(QWidget *view, int position)
 {
     auto *iface = dynamic_cast<KivAccessibleView *>(QAccessible::queryAccessibleInterface(view));
@@ -431,20 +481,40 @@ const QList<KivAccessibleLink *> &KivAccessibleView::links() const
 {
     // Kept across calls so that a reader's reference to a link stays good while
     // the history grows; links that went away are let go.
+    // Looked at again only when the document's items changed.
+    const QTextDocument *doc = document();
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    if (index && linksDocument == doc && linksRevision == index->revision())
+        return linkChildren;
+    const std::vector<KivDocumentItems::Item> scanned =
+        index ? std::vector<KivDocumentItems::Item>() : [doc] {
+            const QList<KivDocumentItems::Item> all = KivDocumentItems::scan(doc);
+            return std::vector<KivDocumentItems::Item>(all.begin(), all.end());
+        }();
+    const std::vector<KivDocumentItems::Item> &items = index ? index->items() : scanned;
+    // Matched by place and address: a child found stays the same interface.
+    QMultiHash<int, KivAccessibleLink *> previous;
+    for (KivAccessibleLink *link : qAsConst(linkChildren))
+        previous.insert(link->position(), link);
     QList<KivAccessibleLink *> current;
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(document())) {
+    for (const KivDocumentItems::Item &item : items) {
         if (item.kind != KivDocumentItems::Item::Link)
             continue;
         KivAccessibleLink *found = nullptr;
-        for (int i = 0; i < linkChildren.size() && !found; ++i) {
-            if (linkChildren.at(i)->covers(item.position, item.length, item.target))
-                found = linkChildren.takeAt(i);
+        for (auto it = previous.find(item.position); it != previous.end() && it.key() == item.position; ++it) {
+            if ((*it)->covers(item.position, item.length, item.target)) {
+                found = *it;
+                previous.erase(it);
+                break;
+            }
         }
         current << (found ? found : new KivAccessibleLink(textEdit(), item.position, item.length, item.target));
     }
-    for (KivAccessibleLink *gone : qAsConst(linkChildren))
+    for (KivAccessibleLink *gone : qAsConst(previous))
         QAccessible::deleteAccessibleInterface(gone->id);
     linkChildren = current;
+    linksDocument = doc;
+    linksRevision = index ? index->revision() : 0;
     return linkChildren;
 }
 
@@ -472,80 +542,166 @@ int KivAccessibleView::indexOfChild(const QAccessibleInterface *child) const
 
 QAccessibleInterface *KivAccessibleView::focusChild() const
 {
-    const KivLinkNavigator *navigator = KivLinkNavigator::of(widget());
-    if (navigator && navigator->focusedLinkPosition() >= 0 && widget()->hasFocus())
-        return linkAt(widget(), navigator->focusedLinkPosition());
+    const int focused = focusedLinkOf(widget());
+    if (focused >= 0 && widget()->hasFocus())
+        return linkAt(widget(), focused);
     return QAccessibleWidget::focusChild();
 }
 
-QList<KivAccessibleView::Expansion> KivAccessibleView::expansions() const
+void KivAccessibleView::readFrom(int position) const
 {
+    Reading &r = cache;
     const QTextDocument *doc = document();
-    // In the browser's mode a plain image takes no room and shows nothing.
-    const auto *kivDocument = qobject_cast<const KivTextDocument *>(doc);
-    const bool pictures = !kivDocument || !kivDocument->isOleControlsOnly();
-    QList<Expansion> list;
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc)) {
-        if (item.kind == KivDocumentItems::Item::Link)
-            continue;
-        if (item.kind == KivDocumentItems::Item::Picture && !pictures) {
-            list.append({item.position, QString()});
-            continue;
-        }
-        QString text = objectText(item);
-        // Set apart from the words around it, so that it does not run into them.
-        if (!text.isEmpty()) {
-            if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
-                text.prepend(QLatin1Char(' '));
-            const QChar next = doc->characterAt(item.position + 1);
-            if (item.position + 1 < doc->characterCount() - 1 && !isSpace(next))
-                text.append(QLatin1Char(' '));
-        }
-        list.append({item.position, text});
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    position = qBound(0, position, int(r.raw.size()));
+    r.raw.truncate(position);
+    r.raw += rawTextFrom(doc, position);
+    int keep = 0;
+    while (keep < r.expansions.size() && r.expansions.at(keep).position < position)
+        ++keep;
+    r.expansions.resize(keep);
+    const auto add = [&](const KivDocumentItems::Item &item) {
+        if (item.kind != KivDocumentItems::Item::Link && item.position >= position)
+            r.expansions.append({item.position, expansionText(doc, item), item.control});
+    };
+    if (index) {
+        const std::vector<KivDocumentItems::Item> &items = index->items();
+        for (size_t i = size_t(index->firstFrom(position)); i < items.size(); ++i)
+            add(items[i]);
+    } else {
+        for (const KivDocumentItems::Item &item : KivDocumentItems::scan(doc))
+            add(item);
     }
-    return list;
+    // The shift before the kept expansions' end is theirs alone.
+    r.shifts.resize(keep + 1);
+    if (keep == 0)
+        r.shifts[0] = 0;
+    placeFrom(keep, position);
+}
+
+void KivAccessibleView::placeFrom(int first, int position) const
+{
+    Reading &r = cache;
+    // The text is cut where the position stands now: everything before it reads as before.
+    r.text.truncate(position + r.shifts.at(first));
+    const int count = r.expansions.size();
+    r.starts.resize(count);
+    r.shifts.resize(count + 1);
+    for (int i = first; i < count; ++i) {
+        r.starts[i] = r.expansions.at(i).position + r.shifts.at(i);
+        r.shifts[i + 1] = r.shifts.at(i) + r.expansions.at(i).text.size() - 1;
+    }
+    int at = position;
+    for (int i = first; i < count; ++i) {
+        const Expansion &e = r.expansions.at(i);
+        if (e.position >= r.raw.size())
+            break;
+        r.text += QStringView(r.raw).mid(at, e.position - at);
+        r.text += e.text;
+        at = e.position + 1;
+    }
+    if (at < r.raw.size())
+        r.text += QStringView(r.raw).mid(at);
+}
+
+bool KivAccessibleView::controlTextsChanged() const
+{
+    Reading &r = cache;
+    const QTextDocument *doc = document();
+    // Every control at every question in a short history; in a long one every
+    // control once a pass of the event loop, those on screen at every question.
+    constexpr int AskedAlways = 64;
+    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    const KivOleControlHandler *handler = ours ? ours->controlHandler() : nullptr;
+    const bool all = !r.controlsAsked || !handler || handler->controls().size() <= AskedAlways
+        || !linkFocus().shownControlWidgets;
+    r.controlsAsked = true;
+    int first = -1;
+    const auto ask = [&](int i) {
+        Expansion &e = r.expansions[i];
+        KivDocumentItems::Item item;
+        item.kind = KivDocumentItems::Item::Control;
+        item.position = e.position;
+        item.control = e.control;
+        const QString now = expansionText(doc, item);
+        if (now != e.text) {
+            e.text = now;
+            if (first < 0 || i < first)
+                first = i;
+        }
+    };
+    if (all) {
+        for (int i = 0; i < r.expansions.size(); ++i) {
+            if (r.expansions.at(i).control)
+                ask(i);
+        }
+    } else {
+        // Found by where their characters are: no walk through the history.
+        for (QWidget *widget : linkFocus().shownControlWidgets(widget())) {
+            KivOleControlInterface *control = handler->controlOf(widget);
+            const int position = control ? handler->positionOf(control) : -1;
+            const auto at = std::lower_bound(r.expansions.cbegin(), r.expansions.cend(), position,
+                                             [](const Expansion &e, int p) { return e.position < p; });
+            if (position >= 0 && at != r.expansions.cend() && at->position == position && at->control == control)
+                ask(int(at - r.expansions.cbegin()));
+        }
+    }
+    if (first < 0)
+        return false;
+    // From the first changed text on.
+    placeFrom(first, r.expansions.at(first).position);
+    return true;
+}
+
+const KivAccessibleView::Reading &KivAccessibleView::reading() const
+{
+    Reading &r = cache;
+    const QTextDocument *doc = document();
+    const KivDocumentItems *index = KivTextDocument::itemsOf(doc);
+    if (!index || !r.valid || r.document != doc) {
+        // Another document than ours is read whole at every question.
+        r = Reading();
+        r.document = doc;
+        readFrom(0);
+        r.valid = index != nullptr;
+        r.revision = index ? index->revision() : 0;
+    } else if (r.revision != index->revision()) {
+        readFrom(index->changedFrom(r.revision));
+        r.revision = index->revision();
+    }
+    const quint64 pass = readingPass();
+    if (r.valid && r.askedPass != pass) {
+        r.controlsAsked = false;
+        r.askedPass = pass;
+    }
+    controlTextsChanged();
+    return r;
 }
 
 int KivAccessibleView::toAccessible(int position) const
 {
-    int offset = position;
-    for (const Expansion &e : expansions()) {
-        if (e.position >= position)
-            break;
-        offset += e.text.size() - 1;
-    }
-    return offset;
+    const Reading &r = reading();
+    // The expansions before the position shift it.
+    const auto after = std::lower_bound(r.expansions.cbegin(), r.expansions.cend(), position,
+                                        [](const Expansion &e, int p) { return e.position < p; });
+    return position + r.shifts.at(int(after - r.expansions.cbegin()));
 }
 
 int KivAccessibleView::toDocument(int offset, bool roundUp) const
 {
-    int shift = 0;
-    for (const Expansion &e : expansions()) {
-        const int start = e.position + shift;
-        if (offset < start)
-            break;
-        if (offset < start + e.text.size())
-            return offset == start || !roundUp ? e.position : e.position + 1;
-        shift += e.text.size() - 1;
+    const Reading &r = reading();
+    // The last expansion that starts at or before the offset.
+    const int i = int(std::upper_bound(r.starts.cbegin(), r.starts.cend(), offset) - r.starts.cbegin()) - 1;
+    if (i >= 0 && offset < r.starts.at(i) + r.expansions.at(i).text.size()) {
+        const int position = r.expansions.at(i).position;
+        return offset == r.starts.at(i) || !roundUp ? position : position + 1;
     }
-    return qBound(0, offset - shift, document()->characterCount() - 1);
+    return qBound(0, offset - r.shifts.at(i + 1), document()->characterCount() - 1);
 }
 
 QString KivAccessibleView::accessibleText() const
 {
-    const QString raw = rawText(document());
-    QString text;
-    text.reserve(raw.size());
-    int from = 0;
-    for (const Expansion &e : expansions()) {
-        if (e.position >= raw.size())
-            break;
-        text += raw.mid(from, e.position - from);
-        text += e.text;
-        from = e.position + 1;
-    }
-    text += raw.mid(from);
-    return text;
+    return reading().text;
 }
 
 void KivAccessibleView::selection(int selectionIndex, int *startOffset, int *endOffset) const
@@ -648,6 +804,64 @@ void KivAccessibleView::scrollToSubstring(int startIndex, int endIndex)
         bar->setValue(bar->value() + box.top());
     else if (box.bottom() > height)
         bar->setValue(bar->value() + qMin(box.top(), box.bottom() - height));
+}
+
+QString KivAccessibleView::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                        int *endOffset) const
+{
+    QTextBoundaryFinder::BoundaryType type = QTextBoundaryFinder::Grapheme;
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        type = QTextBoundaryFinder::Grapheme;
+        break;
+    case QAccessible::WordBoundary:
+        type = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        type = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        // Lines and the whole text: Qt's own looks for line feeds only.
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    const QString all = reading().text;
+    if (offset == -1)
+        offset = all.size();
+    *startOffset = *endOffset = -1;
+    if (all.isEmpty() || offset < 0 || offset > all.size())
+        return QString();
+    // The line that holds the offset, with its line feed; one more line on a side
+    // where the answer reaches the edge (a run of blanks and line feeds is one
+    // piece between words).
+    int from = offset > 0 ? all.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1 : 0;
+    int to = all.indexOf(QLatin1Char('\n'), offset);
+    to = to < 0 ? all.size() : to + 1;
+    forever {
+        // As Qt's own, on these lines alone (it keeps in step with QTextCursor::select()).
+        QTextBoundaryFinder boundary(type, all.constData() + from, to - from);
+        boundary.setPosition(offset - from);
+        do {
+            if (boundary.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                break;
+        } while (boundary.toPreviousBoundary() > 0);
+        *startOffset = from + qMax(0, boundary.position());
+        for (int next = boundary.toNextBoundary(); next >= 0 && next < to - from; next = boundary.toNextBoundary()) {
+            if (boundary.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                break;
+        }
+        *endOffset = from + (boundary.position() < 0 ? to - from : boundary.position());
+        const bool growBack = *startOffset == from && from > 0;
+        const bool growOn = *endOffset == to && to < all.size();
+        if (!growBack && !growOn)
+            break;
+        if (growBack)
+            from = from > 1 ? all.lastIndexOf(QLatin1Char('\n'), from - 2) + 1 : 0;
+        if (growOn) {
+            const int next = all.indexOf(QLatin1Char('\n'), to);
+            to = next < 0 ? all.size() : next + 1;
+        }
+    }
+    return all.mid(*startOffset, *endOffset - *startOffset);
 }
 
 QString KivAccessibleView::attributes(int offset, int *startOffset, int *endOffset) const
