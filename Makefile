@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
+
 # One entry point for a fresh machine: each target installs the Debian packages it
 # needs when they are missing, configures, builds and runs.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Hostile inputs: what a chat client gets from strangers (pasted and received
 // HTML, pictures, links, names), each with the safe result it must have.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Hostile text: what a peer's HTML or a pasted text can do through tool tips,
 // layout lengths, the size of a paste and the addresses of links.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // The demo chat window of kivrichtextedit.
 //
 //   chatdemo                       the window with a seeded conversation

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as HTML, into a view the way received or pasted HTML goes
 // (the first byte picks the view and the way), laid out and painted, then the
 // tool tip of every titled fragment asked for as the user would.
