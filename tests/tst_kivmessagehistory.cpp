@@ -266,6 +266,8 @@ void tst_KivMessageHistory::slidingKeepsWhatIsShownInPlace()
 void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()
 {
     makeView(3000);
+    // No undo stack could bring a released control's character back.
+    QVERIFY(!doc()->document()->isUndoRedoEnabled());
     const auto check = [this] {
         // A control lives exactly while its message is in the window.
         QSet<int> expected;

@@ -771,7 +771,6 @@ QString KivMessageHistoryViewPrivate::pieceOf(int row, int from, int to, bool ht
         if (!scratch) {
             scratch = new KivRichTextBrowserView(q);
             scratch->hide();
-            scratch->document()->setUndoRedoEnabled(false);
         }
         scratch->clear();
         QTextCursor cursor(scratch->document());
@@ -964,8 +963,8 @@ KivMessageHistoryView::KivMessageHistoryView(QWidget *parent)
 {
     d->view = new KivHistoryWindowView(d.get(), this);
     d->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Nothing the window removes may come back: its controls' widgets go at once.
-    d->view->document()->setUndoRedoEnabled(false);
+    // Nothing the window removes may come back: the browser view keeps no undo
+    // stack, so its controls' widgets go at once.
     d->bar = new QScrollBar(Qt::Vertical, this);
     d->bar->setAccessibleName(tr("Position in the history"));
     auto *layout = new QHBoxLayout(this);
