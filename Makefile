@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
+
 # One entry point for a fresh machine: each target installs the Debian packages it
 # needs when they are missing, configures, builds and runs.
 
@@ -9,11 +12,14 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # What building the library and the demo needs, per Qt major; the library itself
-# needs no private Qt headers.
+# needs no private Qt headers. Qt SQL's headers come with the Qt dev packages, its
+# SQLite driver (the demo's --db history) with libqt*sql*-sqlite.
 QT6_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libxcb1-dev libpsl-dev publicsuffix \
-            qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qt6-tools-dev qt6-l10n-tools
+            qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qt6-tools-dev qt6-l10n-tools \
+            libqt6sql6-sqlite
 QT5_PACKAGES = cmake make g++ pkg-config fonts-dejavu-core libpsl-dev publicsuffix \
-            qtbase5-dev qtbase5-dev-tools libqt5svg5 libqt5x11extras5-dev qttools5-dev qttools5-dev-tools
+            qtbase5-dev qtbase5-dev-tools libqt5svg5 libqt5x11extras5-dev qttools5-dev qttools5-dev-tools \
+            libqt5sql5-sqlite
 # What the tests need beyond that: some reach into Qt's private headers.
 TEST_PACKAGES = zlib1g-dev qtbase5-private-dev qt6-base-private-dev \
             xvfb xauth dbus at-spi2-core python3-pyatspi

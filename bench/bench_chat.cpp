@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // B8-B12: a chat history as the client guide builds one (bold sender, time, a
 // sentence, a link in every 5th message, a hosted picture card in every 10th),
 // beside a stock QTextBrowser that append()s the same messages as HTML, the card

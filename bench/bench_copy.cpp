@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // B6: the copy payload of a 1 MB styled selection against stock QTextEdit's.
 #include <QMimeData>
 #include <QTextEdit>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // B3: the mouse-move path over long histories, B4: appending messages, B5: width
 // and height changes; each against a stock QTextBrowser with the same content.
 #include <QAbstractTextDocumentLayout>
@@ -16,7 +19,7 @@
 #include "KivBenchControl.h"
 #include "KivBenchInputs.h"
 #include "KivRichTextBrowserView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 using namespace KivBench;
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // B7: pastes a peer can make slow: one 200 000-character line without a break
 // opportunity, 200 000 no-break spaces, a 300 x 1000 table. Ours is the compose
 // view (which wraps at word boundaries, else anywhere); stock is a QTextEdit

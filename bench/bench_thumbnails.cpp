@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // B1: a thumbnail fetched on a fresh document (a cache miss) for a 12-megapixel
 // photograph, against the naive load-and-scale and against the reader's own
 // reduced decode. B2: painting 200 cached thumbnails against a stock QTextEdit
@@ -13,7 +16,7 @@
 
 #include "KivBenchInputs.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 

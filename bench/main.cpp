@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +13,8 @@ void registerHistoryBenchmarks();
 void registerCopyBenchmarks();
 void registerPasteBenchmarks();
 void registerChatBenchmarks();
+void registerStateBenchmarks();
+void registerMessageHistoryBenchmarks();
 
 int main(int argc, char **argv)
 {
@@ -27,6 +32,8 @@ int main(int argc, char **argv)
     registerCopyBenchmarks();
     registerPasteBenchmarks();
     registerChatBenchmarks();
+    registerStateBenchmarks();
+    registerMessageHistoryBenchmarks();
 
     KivBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
+
 # Shared by the mingw-w64 toolchain files: set KIV_MINGW_TRIPLET and
 # CMAKE_SYSTEM_PROCESSOR, then include this. The posix thread model gives
 # std::mutex and std::thread, which the registry and its tests use. With wine

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVTESTSUPPORT_H
 #define KIVTESTSUPPORT_H
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QClipboard>
@@ -25,7 +28,7 @@
 #include "KivOleControlInterface.h"
 #include "KivRichTextBase.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 
 namespace {

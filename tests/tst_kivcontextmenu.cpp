@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QClipboard>
@@ -11,7 +14,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivPictureFiles.h"
+#include "clipboard/KivPictureFiles.h"
 
 #include <sys/stat.h>
 

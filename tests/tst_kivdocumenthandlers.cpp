@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QTextFrame>
@@ -12,7 +15,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
@@ -114,12 +117,11 @@ void tst_KivDocumentHandlers::defaultModeHandlers()
     QVERIFY(static_cast<QObject *>(doc->imageHandler()) != static_cast<QObject *>(doc->controlHandler()));
     QCOMPARE(layout->handlerForObject(QTextFormat::UserObject + 3), nullptr);
 
-    // The image handler is the document's, the control handler the widget's, made after the document.
+    // Both handlers are the document's, the model's: the image handler made first.
     QCOMPARE(doc->imageHandler()->parent(), static_cast<QObject *>(doc));
-    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(view));
-    const QObjectList children = view->children();
-    QVERIFY(children.indexOf(doc) >= 0);
-    QVERIFY(children.indexOf(doc) < children.indexOf(doc->controlHandler()));
+    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(doc));
+    const QObjectList children = doc->children();
+    QVERIFY(children.indexOf(doc->imageHandler()) < children.indexOf(doc->controlHandler()));
 }
 
 void tst_KivDocumentHandlers::browserModeHandlers()
@@ -132,7 +134,7 @@ void tst_KivDocumentHandlers::browserModeHandlers()
     QVERIFY(doc->controlHandler());
     QCOMPARE(layout->handlerForObject(QTextFormat::ImageObject), asInterface(doc->controlHandler()));
     QCOMPARE(layout->handlerForObject(KivOleControlFormat::OleControlObject), asInterface(doc->controlHandler()));
-    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(view));
+    QCOMPARE(doc->controlHandler()->parent(), static_cast<QObject *>(doc));
     QVERIFY(doc->findChildren<KivImageThumbHandler *>().isEmpty());
     QCOMPARE(view->findChildren<KivOleControlHandler *>().size(), 1);
 }
@@ -201,11 +203,19 @@ void tst_KivDocumentHandlers::browserModeImageWithControlShowsTheControl()
 {
     QVERIFY(makeView(true));
     KivTestControl *control = makeControl(QSize(80, 25));
+    // A hosted control's character turned into an image that still carries the
+    // control: only controls the view hosts are shown, a pointer alone is not trusted.
+    QTextCursor cursor(doc);
+    doc->insertOleControl(&cursor, control);
+    const QTextFormat hosted = KivFragmentFormat::at(doc, 0);
     QTextImageFormat image;
     image.setName(redPicture);
-    image.setProperty(KivOleControlFormat::OleControl, QVariant::fromValue<KivOleControlInterface *>(control));
-    control->widget()->setParent(view->viewport());
-    QTextCursor(doc).insertImage(image);
+    image.setProperty(KivOleControlFormat::OleControl, hosted.property(KivOleControlFormat::OleControl));
+    image.setProperty(KivOleControlFormat::OleControlId, hosted.property(KivOleControlFormat::OleControlId));
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(image);
+    QVERIFY(KivFragmentFormat::at(doc, 0).isImageFormat());
     doc->documentLayout()->documentSize();
 
     QCOMPARE(objectBox(doc, 0).width, 84.0);
@@ -297,7 +307,7 @@ void tst_KivDocumentHandlers::documentWithoutTextEditKeepsItsControlHandler()
 {
     QObject notAnEdit;
     auto *owned = new KivTextDocument(&notAnEdit, false);
-    QCOMPARE(owned->controlHandler()->parent(), &notAnEdit);
+    QCOMPARE(owned->controlHandler()->parent(), static_cast<QObject *>(owned));
     // Without a text edit a control is not taken.
     KivTestControl *control = makeControl();
     QTextCursor cursor(owned);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +13,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
 #include "objects/KivFragmentFormat.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 

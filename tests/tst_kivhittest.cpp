@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +13,7 @@
 #include <QScrollBar>
 
 #include "KivRichTextEditView.h"
-#include "editor/KivDocumentHitTest.h"
+#include "document/KivDocumentHitTest.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Hostile inputs: what a chat client gets from strangers (pasted and received
 // HTML, pictures, links, names), each with the safe result it must have.
 
@@ -29,9 +32,9 @@
 #include "KivTestBytes.h"
 #include "KivTestSupport.h"
 #include "ObjBase.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 #include "registry/KivComponentRegistry.h"
 
 #include <atomic>

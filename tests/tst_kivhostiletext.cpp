@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Hostile text: what a peer's HTML or a pasted text can do through tool tips,
 // layout lengths, the size of a paste and the addresses of links.
 
@@ -22,10 +25,10 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivHtmlNesting.h"
-#include "editor/KivLayoutBounds.h"
-#include "editor/KivLineBreaks.h"
-#include "editor/KivPlainToolTip.h"
+#include "trust/KivHtmlNesting.h"
+#include "document/KivLayoutBounds.h"
+#include "trust/KivLineBreaks.h"
+#include "views/KivPlainToolTip.h"
 
 using KivTest::LayoutExtremes;
 using KivTest::UrlRecorder;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -8,7 +11,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"

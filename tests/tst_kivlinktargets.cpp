@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QDesktopServices>
@@ -6,7 +9,7 @@
 
 #include "KivRichTextBrowserView.h"
 #include "KivTestSupport.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 
 // Where links go, shown before they are followed; clicks that move a little;
 // addresses that could not be opened.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QTextBlock>
@@ -5,7 +8,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestSupport.h"
 #include "StyleStrings.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivLinkTextFormat.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +13,7 @@
 #include "KivRichTextBase.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
@@ -337,9 +340,9 @@ void tst_KivOleControl::hostRelayoutMeasuresAgain()
     control->setSize(QSize(150, 40));
     QVERIFY(control->host);
     control->host->requestRelayout();
-    doc->documentLayout()->documentSize();
-    QCOMPARE(objectBox(doc, 0).width, qreal(154));
-    QCOMPARE(objectBox(doc, 0).lineAscent, qreal(40));
+    // Queued, to the next pass of the event loop.
+    QTRY_COMPARE(objectBox(doc, 0).width, qreal(154));
+    QTRY_COMPARE(objectBox(doc, 0).lineAscent, qreal(40));
     QTRY_COMPARE(control->widget()->pos(), widgetPlace(doc, 0, 40));
 }
 
@@ -569,6 +572,13 @@ void tst_KivOleControl::clearReleasesEveryWidget()
         QTextCursor all(doc);
         all.select(QTextCursor::Document);
         all.removeSelectedText();
+        // An undo could bring the controls back: hidden, not released, until
+        // the document can no longer undo.
+        QVERIFY(doc->isEmpty());
+        QCOMPARE(doc->controlHandler()->controls().size(), 2);
+        QVERIFY(!firstWidget->isVisible());
+        QVERIFY(!secondWidget->isVisible());
+        doc->clearUndoRedoStacks();
         break;
     }
     }

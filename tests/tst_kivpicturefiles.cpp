@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QClipboard>
@@ -10,8 +13,8 @@
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
 #include "KivTestSupport.h"
-#include "editor/KivPictureFiles.h"
-#include "editor/KivTextDocument.h"
+#include "clipboard/KivPictureFiles.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
 namespace {

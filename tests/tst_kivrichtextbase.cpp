@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -12,7 +15,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 namespace {
 
@@ -117,7 +120,9 @@ void tst_KivRichTextBase::construction()
 void tst_KivRichTextBase::documentIsOwnedByTheWidget()
 {
     QCOMPARE(view->document(), view->ownDocument());
-    QCOMPARE(view->ownDocument()->parent(), view);
+    // Through the view's private object, its child.
+    QVERIFY(view->ownDocument()->parent());
+    QCOMPARE(view->ownDocument()->parent()->parent(), view);
     QPointer<QTextDocument> doc = view->document();
     delete view;
     view = nullptr;
@@ -156,6 +161,9 @@ void tst_KivRichTextBase::freshWidgetIsUnmodified()
     QTextDocument *doc = edit->document();
     QVERIFY(!doc->isModified());
     QCOMPARE(doc->availableUndoSteps(), 0);
+    // The read-only history keeps no undo stack unless asked to.
+    QCOMPARE(doc->isUndoRedoEnabled(), kind != QLatin1String("browser"));
+    doc->setUndoRedoEnabled(true);
     QCOMPARE(doc->documentMargin(), 0.0);
 
     // The first edit is the first step, and undoing it leaves the widget as new.
@@ -367,7 +375,8 @@ void tst_KivRichTextBase::relayoutOnRequest()
     const int wrap = view->lineWrapColumnOrWidth();
     handler->height = 60;
     static_cast<KivOleHostInterface *>(view->ownDocument())->requestRelayout();
-    QVERIFY(documentHeight(view) >= 60);
+    // Queued, to the next pass of the event loop.
+    QTRY_VERIFY(documentHeight(view) >= 60);
     QCOMPARE(view->lineWrapColumnOrWidth(), wrap);
 
     handler->height = 120;

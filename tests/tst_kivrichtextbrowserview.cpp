@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +13,7 @@
 #include "KivTestSupport.h"
 #include "ObjBase.h"
 #include "IUrlHelper.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivFragmentFormat.h"
 #include "objects/KivLinkTextFormat.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <algorithm>
@@ -20,7 +23,7 @@
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
 #include "MultiLang.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 
 namespace {

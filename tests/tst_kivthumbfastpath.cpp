@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -17,7 +20,7 @@
 
 #include "KivJpegDecodeCounter.h"
 #include "KivRichTextBase.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 
@@ -46,7 +49,10 @@ bool isOpen(const QString &path)
 // text edit is on, as the view paints it.
 QImage painted(QTextDocument *doc, const QSize &size)
 {
-    auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent());
+    // The view that shows it, a parent or further up.
+    const QAbstractScrollArea *edit = nullptr;
+    for (const QObject *o = doc->parent(); o && !edit; o = o->parent())
+        edit = qobject_cast<const QAbstractScrollArea *>(o);
     const qreal ratio = edit ? edit->viewport()->devicePixelRatioF() : 1.0;
     QImage image(size * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);

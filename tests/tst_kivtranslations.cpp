@@ -16,7 +16,7 @@
 #include "ObjBase.h"
 #include "registry/KivComponentRegistry.h"
 #include "registry/KivLoaderLayer.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
 
 namespace {
 

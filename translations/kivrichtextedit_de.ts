@@ -46,6 +46,17 @@ Bitte versuchen Sie es später erneut oder installieren Sie das Produkt neu</tra
     </message>
 </context>
 <context>
+    <name>KivMessageHistoryView</name>
+    <message>
+        <source>Position in the history</source>
+        <translation>Position im Verlauf</translation>
+    </message>
+    <message>
+        <source>Message history</source>
+        <translation>Nachrichtenverlauf</translation>
+    </message>
+</context>
+<context>
     <name>KivRichTextBase</name>
     <message>
         <source>Rich text</source>

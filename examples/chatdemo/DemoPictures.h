@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef DEMOPICTURES_H
 #define DEMOPICTURES_H
 

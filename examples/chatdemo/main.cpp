@@ -1,9 +1,17 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // The demo chat window of kivrichtextedit.
 //
 //   chatdemo                       the window with a seeded conversation
 //   chatdemo --messages 500        a longer history
 //   chatdemo --screenshot out.png  lays the window out, paints it to a PNG and exits
 //   chatdemo --dark                the Fusion style with its dark palette
+//   chatdemo --db h.sqlite --history 1000000
+//                                  the history kept in an SQLite file (made with that
+//                                  many generated messages when missing), shown whole
+//   chatdemo --scroll-to top|middle|bottom
+//                                  where the history is shown first
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,10 +20,16 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTimer>
+
+#include <KivMessageHistoryView.h>
 
 #include <cstdio>
 
+#include "ChatDatabaseWindow.h"
+#include "ChatHistoryDatabase.h"
+#include "ChatHistoryModel.h"
 #include "ChatHistoryView.h"
 #include "ChatWindow.h"
 #include "DemoColors.h"
@@ -25,6 +39,7 @@
 namespace {
 
 constexpr int MaxMessages = 100000;
+constexpr int MaxStoredMessages = 10000000;
 const QSize DefaultWindowSize(980, 820);
 
 int fail(const QString &message)
@@ -74,7 +89,18 @@ int main(int argc, char **argv)
         QStringLiteral("size"));
     const QCommandLineOption darkOption(QStringLiteral("dark"),
                                         QStringLiteral("Use the Fusion style with its dark palette."));
-    parser.addOptions({screenshotOption, messagesOption, sizeOption, darkOption});
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("Keep the history in the SQLite <file>, made with --history generated messages when missing."),
+        QStringLiteral("file"));
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("The number of messages a new --db file is made with (default 1000)."), QStringLiteral("n"),
+        QStringLiteral("1000"));
+    const QCommandLineOption scrollOption(QStringLiteral("scroll-to"),
+                                          QStringLiteral("Show the history at its top, middle or bottom first."),
+                                          QStringLiteral("top|middle|bottom"), QStringLiteral("bottom"));
+    parser.addOptions({screenshotOption, messagesOption, sizeOption, darkOption, dbOption, historyOption, scrollOption});
     parser.process(app);
 
     bool ok = false;
@@ -84,6 +110,13 @@ int main(int argc, char **argv)
     QSize windowSize = DefaultWindowSize;
     if (parser.isSet(sizeOption) && !parseSize(parser.value(sizeOption), &windowSize))
         return fail(QStringLiteral("--size takes <width>x<height>, each from 200 to 8000"));
+
+    const QString scrollTo = parser.value(scrollOption);
+    if (scrollTo != QLatin1String("top") && scrollTo != QLatin1String("middle") && scrollTo != QLatin1String("bottom"))
+        return fail(QStringLiteral("--scroll-to takes top, middle or bottom"));
+    const int historyCount = parser.value(historyOption).toInt(&ok);
+    if (!ok || historyCount < 0 || historyCount > MaxStoredMessages)
+        return fail(QStringLiteral("--history takes a number from 0 to %1").arg(MaxStoredMessages));
 
     if (parser.isSet(darkOption)) {
         QApplication::setStyle(QStringLiteral("Fusion"));
@@ -99,14 +132,66 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("KIV_TEMP_DIR"))
         qputenv("KIV_TEMP_DIR", QFile::encodeName(QDir(pictures.folder()).filePath(QStringLiteral("pasted"))));
 
+    if (parser.isSet(dbOption)) {
+        const QString path = QFileInfo(parser.value(dbOption)).absoluteFilePath();
+        const bool exists = QFileInfo::exists(path);
+        ChatHistoryDatabase database(path);
+        if (!database.isOpen())
+            return fail(QStringLiteral("cannot open %1: %2").arg(path, database.errorText()));
+        if (!exists) {
+            std::fprintf(stderr, "chatdemo: writing %d messages to %s\n", historyCount, qPrintable(path));
+            if (!database.generate(historyCount))
+                return fail(QStringLiteral("cannot write %1: %2").arg(path, database.errorText()));
+        }
+        ChatHistoryModel model(&database);
+        ChatDatabaseWindow window(&model, pictures);
+        window.resize(windowSize);
+        KivMessageHistoryView *history = window.historyView();
+        const auto place = [&] {
+            if (scrollTo == QLatin1String("top"))
+                history->scrollToTop();
+            else if (scrollTo == QLatin1String("middle"))
+                history->scrollToRow(model.rowCount() / 2);
+            else
+                history->scrollToBottom();
+        };
+        if (!parser.isSet(screenshotOption)) {
+            window.show();
+            place();
+            return app.exec();
+        }
+        const QString file = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        QApplication::processEvents();
+        place();
+        // The first rendering places the cards, the second shows them in place.
+        window.grab();
+        const QPixmap shot = window.grab();
+        if (!shot.save(file, "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(file));
+        std::printf("%s\n", qPrintable(file));
+        return 0;
+    }
+
     ChatWindow window;
     window.resize(windowSize);
     const DemoConversation conversation(pictures);
     conversation.seedHistory(window.historyView(), messageCount);
     conversation.seedDraft(window.composeView());
 
+    const auto place = [&] {
+        QScrollBar *bar = window.historyView()->verticalScrollBar();
+        if (scrollTo == QLatin1String("top"))
+            bar->setValue(bar->minimum());
+        else if (scrollTo == QLatin1String("middle"))
+            bar->setValue((bar->minimum() + bar->maximum()) / 2);
+        else
+            window.historyView()->setVerticalScrollInBottom();
+    };
     if (!parser.isSet(screenshotOption)) {
         window.show();
+        place();
         return app.exec();
     }
 
@@ -115,7 +200,7 @@ int main(int argc, char **argv)
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
     QApplication::processEvents();
-    window.historyView()->setVerticalScrollInBottom();
+    place();
     // Hosted controls are moved to their characters while the history is drawn:
     // the first rendering places them, the second shows them in place.
     window.grab();

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Registers the module's components with the framework's registry as soon as
 // the module is loaded, so that loading it is all a client has to do.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivImageThumbHandler.h"
 
 #include <QAbstractScrollArea>
@@ -17,7 +20,7 @@
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivOleControlFormat.h"
 #include "objects/KivResourceCacheInterface.h"
-#include "objects/KivUntrustedPicturePolicy.h"
+#include "trust/KivUntrustedPicturePolicy.h"
 
 namespace {
 
@@ -222,10 +225,10 @@ double KivImageThumbHandler::paintRatio(QTextDocument *doc)
     const QPaintDevice *device = doc->documentLayout()->paintDevice();
     if (device)
         return device->devicePixelRatioF();
-    // The screen the text edit is on, which is what it paints on next.
-    if (auto *edit = qobject_cast<QAbstractScrollArea *>(doc->parent()))
-        return edit->viewport()->devicePixelRatioF();
-    return qGuiApp->devicePixelRatio();
+    // The screen the view is on, which is what it paints on next.
+    const auto *shown = qobject_cast<KivResourceCacheInterface *>(doc);
+    const qreal ratio = shown ? shown->viewPixelRatio() : 0.0;
+    return ratio > 0.0 ? ratio : qGuiApp->devicePixelRatio();
 }
 
 QImage KivImageThumbHandler::thumbnailImage(QTextDocument *doc, const QTextImageFormat &format, double ratio) const

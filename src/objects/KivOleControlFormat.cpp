@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivOleControlFormat.h"
 
 #include "KivQtCompat.h"
@@ -37,8 +40,13 @@ void KivOleControlFormat::setControl(KivOleControlInterface *control)
 {
     // GUI thread only; wrapping after 2^32 calls only costs a shared hash value.
     static quint32 nextId = 0;
+    setControl(control, int(++nextId));
+}
+
+void KivOleControlFormat::setControl(KivOleControlInterface *control, int id)
+{
     setProperty(OleControl, QVariant::fromValue(control));
-    setProperty(OleControlId, int(++nextId));
+    setProperty(OleControlId, id);
 }
 
 void KivOleControlFormat::mergeFrom(const QTextFormat &other)

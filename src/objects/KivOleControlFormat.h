@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVOLECONTROLFORMAT_H
 #define KIVOLECONTROLFORMAT_H
 
@@ -32,7 +35,10 @@ public:
 
     /** The control, or nullptr when the format carries none. */
     KivOleControlInterface *control() const;
+    /** Sets the control and a new id of its own. */
     void setControl(KivOleControlInterface *control);
+    /** Sets the control and the id @p id, which the caller keeps unique among live controls. */
+    void setControl(KivOleControlInterface *control, int id);
 
     /** Merges @p other in, keeping baseline alignment and the object type. */
     void mergeFrom(const QTextFormat &other);

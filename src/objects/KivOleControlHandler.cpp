@@ -1,12 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivOleControlHandler.h"
 
 #include <QAccessible>
-#include <QEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -44,55 +45,48 @@ void KivOleControlHandler::nameByDescription(KivOleControlInterface *control)
     widget->setAccessibleName(described);
 }
 
-KivOleControlHandler::KivOleControlHandler(QObject *parent)
-    : KivTextObjectHandler(parent)
-    , textEdit(qobject_cast<QTextEdit *>(parent))
-    , viewport(textEdit ? textEdit->viewport() : nullptr)
+KivOleControlHandler::KivOleControlHandler(QTextDocument *document)
+    : KivTextObjectHandler(document)
+    , document(document)
 {
-    // Far widgets are parked before each paint, so that the scrolls after it
-    // move only the few near the visible area.
-    if (viewport)
-        viewport->installEventFilter(this);
 }
 
-QWidget *KivOleControlHandler::parking()
-{
-    if (!parkingWidget) {
-        parkingWidget = new QWidget(textEdit);
-        parkingWidget->setObjectName(QStringLiteral("kiv_parked_controls"));
-        parkingWidget->hide();
-    }
-    return parkingWidget;
-}
+KivOleControlHandler::~KivOleControlHandler() = default;
 
-void KivOleControlHandler::park(KivOleControlInterface *control)
+void KivOleControlHandler::setSite(KivControlSite *newSite)
 {
-    live.remove(control);
-    QWidget *widget = control->widget();
-    widget->hide();
-    if (widget->parentWidget() != parking())
-        widget->setParent(parking());
+    site = newSite;
 }
 
 void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInterface *control,
                                          KivOleHostInterface *host)
 {
-    if (!textEdit || !control)
+    if (!site || !control || !control->widget())
         return;
+    QWidget *widget = control->widget();
+    Entry &entry = entries[control];
+    if (!entry.widget) {
+        entry.widget = widget;
+        entry.id = freeIds.isEmpty() ? ++nextId : freeIds.takeLast();
+        byWidget.insert(widget, control);
+        // A widget deleted under us (WA_DeleteOnClose, a client's delete) is a
+        // released control: nothing may reach it again.
+        connect(widget, &QObject::destroyed, this,
+                [this, control](QObject *gone) { widgetVanished(control, gone); });
+    }
+    controlList.append(control);
+    detached.remove(control);
     // Hidden, off the viewport, until its character is drawn.
-    park(control);
+    site->parkWidget(widget);
     control->setHost(host);
     // Only for a reader that listens: the name costs an accessible interface.
     if (QAccessible::isActive())
         nameByDescription(control);
-    controlList.append(control);
-    listed.insert(control);
-    detached.remove(control);
 
     const QTextCharFormat saved = cursor->charFormat();
     KivOleControlFormat format;
     format.mergeFrom(saved);
-    format.setControl(control);
+    format.setControl(control, entry.id);
     control->initFormat(format);
     cursor->insertText(QString(QChar::ObjectReplacementCharacter), format);
     cursor->setCharFormat(saved);
@@ -100,40 +94,101 @@ void KivOleControlHandler::insertControl(QTextCursor *cursor, KivOleControlInter
 
 void KivOleControlHandler::hideControls()
 {
-    // Parked widgets are hidden already.
-    for (KivOleControlInterface *control : qAsConst(live))
-        control->widget()->hide();
+    if (site)
+        site->hideWidgets();
 }
 
-void KivOleControlHandler::clearControls()
+KivOleControlInterface *KivOleControlHandler::liveControl(const QTextFormat &format) const
 {
-    for (KivOleControlInterface *control : qAsConst(controlList))
-        control->widget()->deleteLater();
-    controlList.clear();
-    placedAt.clear();
-    measured.clear();
-    placements.clear();
-    detached.clear();
-    listed.clear();
-    live.clear();
+    const KivOleControlFormat controlFormat(format);
+    KivOleControlInterface *control = controlFormat.control();
+    // Looked up before anything is called: a released control may be freed.
+    const auto entry = entries.constFind(control);
+    if (!control || entry == entries.cend() || !entry->widget
+        || entry->id != controlFormat.intProperty(KivOleControlFormat::OleControlId))
+        return nullptr;
+    return control;
 }
 
-void KivOleControlHandler::release(KivOleControlInterface *control)
+int KivOleControlHandler::positionOf(KivOleControlInterface *control) const
 {
+    // Where it was drawn, unless the text has moved since.
+    const auto placed = placedAt.constFind(control);
+    if (placed != placedAt.cend() && holdsControl(*placed, control))
+        return *placed;
+    for (const Placement &p : placements) {
+        if (p.control == control)
+            return p.position;
+    }
+    return -1;
+}
+
+QWidget *KivOleControlHandler::widgetOf(KivOleControlInterface *control) const
+{
+    return entries.value(control).widget;
+}
+
+KivOleControlInterface *KivOleControlHandler::controlOf(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (KivOleControlInterface *control = byWidget.value(w))
+            return control;
+    }
+    return nullptr;
+}
+
+void KivOleControlHandler::detach(KivOleControlInterface *control)
+{
+    // Gone from the text: it must not stay over other messages.
+    if (QWidget *widget = widgetOf(control)) {
+        if (site)
+            site->parkWidget(widget);
+    }
+    placedAt.remove(control);
+    detached.insert(control);
+}
+
+void KivOleControlHandler::release(KivOleControlInterface *control, bool reuseId)
+{
+    const Entry entry = entries.take(control);
+    for (auto it = byWidget.begin(); it != byWidget.end();) {
+        if (it.value() == control)
+            it = byWidget.erase(it);
+        else
+            ++it;
+    }
     // The control object stays the client's: only its widget was ever ours.
-    control->widget()->deleteLater();
+    if (entry.widget) {
+        disconnect(entry.widget, &QObject::destroyed, this, nullptr);
+        entry.widget->deleteLater();
+    }
+    if (reuseId && entry.id > 0)
+        freeIds.append(entry.id);
     controlList.removeAll(control);
-    listed.remove(control);
     placedAt.remove(control);
     measured.remove(control);
-    live.remove(control);
+    detached.remove(control);
+    placements.erase(std::remove_if(placements.begin(), placements.end(),
+                                    [control](const Placement &p) { return p.control == control; }),
+                     placements.end());
+    if (onRelease)
+        onRelease(control);
 }
 
-std::vector<KivOleControlHandler::Placement> KivOleControlHandler::placementsIn(QTextDocument *doc, int from,
-                                                                                 int to) const
+void KivOleControlHandler::widgetVanished(KivOleControlInterface *control, const QObject *widget)
+{
+    if (site)
+        site->forgetWidget(widget);
+    // Its characters may still stand in the text: their id stays taken.
+    if (entries.contains(control))
+        release(control, false);
+}
+
+std::vector<KivOleControlHandler::Placement> KivOleControlHandler::placementsIn(int from, int to) const
 {
     std::vector<Placement> found;
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int start = fragment.position();
@@ -144,8 +199,8 @@ std::vector<KivOleControlHandler::Placement> KivOleControlHandler::placementsIn(
             const QTextCharFormat format = fragment.charFormat();
             if (!format.isImageFormat() && format.objectType() != KivOleControlFormat::OleControlObject)
                 continue;
-            KivOleControlInterface *control = KivOleControlFormat(format).control();
-            if (!control || !listed.contains(control))
+            KivOleControlInterface *control = liveControl(format);
+            if (!control)
                 continue;
             // Qt joins neighbouring characters of one format into one fragment.
             const QString text = fragment.text();
@@ -159,9 +214,9 @@ std::vector<KivOleControlHandler::Placement> KivOleControlHandler::placementsIn(
     return found;
 }
 
-void KivOleControlHandler::documentChanged(QTextDocument *doc, int from, int removed, int added)
+void KivOleControlHandler::documentChanged(int from, int removed, int added)
 {
-    if (controlList.isEmpty())
+    if (entries.isEmpty())
         return;
     const auto byPosition = [](const Placement &p, int position) { return p.position < position; };
     const auto first = std::lower_bound(placements.begin(), placements.end(), from, byPosition);
@@ -176,7 +231,7 @@ void KivOleControlHandler::documentChanged(QTextDocument *doc, int from, int rem
 
     // What the changed range holds now: a format change or an undo brings the
     // same controls back, an insertion new ones.
-    const std::vector<Placement> found = placementsIn(doc, from, from + added);
+    const std::vector<Placement> found = placementsIn(from, from + added);
     placements.insert(placements.begin() + index, found.begin(), found.end());
     for (const Placement &p : found)
         detached.remove(p.control);
@@ -186,30 +241,34 @@ void KivOleControlHandler::documentChanged(QTextDocument *doc, int from, int rem
         for (const Placement &p : placements)
             remaining.insert(p.control);
         for (KivOleControlInterface *control : qAsConst(touched)) {
-            if (remaining.contains(control) || detached.contains(control))
-                continue;
-            // Gone from the text: it must not stay over other messages.
-            park(control);
-            placedAt.remove(control);
-            detached.insert(control);
+            if (!remaining.contains(control) && !detached.contains(control) && entries.contains(control))
+                detach(control);
         }
     }
-    releaseUnreachable(doc);
+    // An empty document holds no control, whatever was tracked.
+    if (document->isEmpty()) {
+        for (KivOleControlInterface *control : qAsConst(controlList)) {
+            if (!detached.contains(control))
+                detach(control);
+        }
+        placements.clear();
+    }
+    releaseUnreachable();
 }
 
-void KivOleControlHandler::releaseUnreachable(QTextDocument *doc)
+void KivOleControlHandler::releaseUnreachable()
 {
     // An undo or redo step could put the character back, with the pointer
     // in its format: until none is left the widget must go on existing.
-    if (detached.isEmpty() || (doc->isUndoRedoEnabled() && (doc->isUndoAvailable() || doc->isRedoAvailable())))
+    if (detached.isEmpty()
+        || (document->isUndoRedoEnabled() && (document->isUndoAvailable() || document->isRedoAvailable())))
         return;
     const QSet<KivOleControlInterface *> gone = detached;
-    detached.clear();
     for (KivOleControlInterface *control : gone)
-        release(control);
+        release(control, true);
 }
 
-QVector<int> KivOleControlHandler::remeasuredControlPositions(QTextDocument *doc)
+QVector<int> KivOleControlHandler::remeasuredControlPositions()
 {
     QSet<KivOleControlInterface *> changed;
     QVector<int> positions;
@@ -218,7 +277,7 @@ QVector<int> KivOleControlHandler::remeasuredControlPositions(QTextDocument *doc
         // Not measured yet: the layout has not reached it and will ask then.
         if (last == measured.cend())
             continue;
-        if (!changed.contains(p.control) && measure(doc, p.control) == *last)
+        if (!changed.contains(p.control) && measure(p.control) == *last)
             continue;
         changed.insert(p.control);
         positions.append(p.position);
@@ -226,39 +285,12 @@ QVector<int> KivOleControlHandler::remeasuredControlPositions(QTextDocument *doc
     return positions;
 }
 
-bool KivOleControlHandler::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == viewport && event->type() == QEvent::Paint && !live.isEmpty())
-        parkFarControls();
-    return QObject::eventFilter(watched, event);
-}
-
-void KivOleControlHandler::parkFarControls()
-{
-    // Far widgets are hidden; widgets within a viewport's height of the visible
-    // area stay shown, so that a short scroll moves them along as Qt moves any
-    // child. Hidden ones stay children of the viewport up to a budget (showing
-    // one again is cheap, reparenting is not); beyond it they are parked.
-    constexpr int LiveBudget = 32;
-    const int margin = viewport->height();
-    const QRect near = viewport->rect().adjusted(0, -margin, 0, margin);
-    QVector<KivOleControlInterface *> far;
-    for (KivOleControlInterface *control : qAsConst(live)) {
-        QWidget *widget = control->widget();
-        if (!widget->geometry().intersects(near)) {
-            widget->hide();
-            far.append(control);
-        }
-    }
-    for (int i = 0; i < far.size() && live.size() > LiveBudget; ++i)
-        park(far.at(i));
-}
-
 QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format)
 {
+    Q_UNUSED(doc)
     Q_UNUSED(posInDocument)
-    KivOleControlInterface *control = KivOleControlFormat(format).control();
-    if (!control) {
+    KivOleControlInterface *control = liveControl(format);
+    if (!control || !site) {
         // Qt places an object of width 0 that has a frame (every image HTML
         // brings) as a float, and every later line then looks through the floats.
         // The layout's smallest unit is invisible and keeps a plain image inline.
@@ -266,16 +298,17 @@ QSizeF KivOleControlHandler::intrinsicSize(QTextDocument *doc, int posInDocument
             return QSizeF(NoRoomWidth, 0);
         return QSizeF(0, 0);
     }
-    const QSizeF size = measure(doc, control);
-    if (listed.contains(control))
-        measured.insert(control, size);
+    const QSizeF size = measure(control);
+    measured.insert(control, size);
     return size;
 }
 
-QSizeF KivOleControlHandler::measure(QTextDocument *doc, KivOleControlInterface *control) const
+QSizeF KivOleControlHandler::measure(KivOleControlInterface *control)
 {
-    const qreal availableWidth = (viewport ? viewport->width() : 0) - 2 * doc->documentMargin() - 2 * ControlMargin;
+    const qreal availableWidth = site->controlWidth() - 2 * document->documentMargin() - 2 * ControlMargin;
+    ++measuring;
     const QSizeF size = control->controlSize(availableWidth, 0);
+    --measuring;
     return QSizeF(size.width() + 2 * ControlMargin, size.height());
 }
 
@@ -283,50 +316,29 @@ void KivOleControlHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
                                       int posInDocument, const QTextFormat &format)
 {
     Q_UNUSED(painter)
-    KivOleControlInterface *control = KivOleControlFormat(format).control();
-    if (!control)
+    Q_UNUSED(doc)
+    KivOleControlInterface *control = liveControl(format);
+    if (!control || !site)
         return;
-    QRectF r = rect.adjusted(ControlMargin, 0, -ControlMargin, 0);
-    control->setSelected(isSelected(posInDocument));
+    control->setSelected(site->isSelected(posInDocument));
 
     // A control inserted twice has one widget for two characters. Moving it off
     // one character repaints that character, which would pull it back, and so on
     // without end; a shown widget therefore stays at the later of its characters.
-    QWidget *widget = control->widget();
+    QWidget *widget = widgetOf(control);
     const auto placed = placedAt.constFind(control);
     if (widget->isVisible() && placed != placedAt.cend() && *placed > posInDocument
-        && holdsControl(doc, *placed, control))
+        && holdsControl(*placed, control))
         return;
     placedAt.insert(control, posInDocument);
-
-    if (textEdit) {
-        const QScrollBar *hbar = textEdit->horizontalScrollBar();
-        const QScrollBar *vbar = textEdit->verticalScrollBar();
-        const int h = hbar ? hbar->value() : 0;
-        const int v = vbar ? vbar->value() : 0;
-        r.translate(-h, -v);
-    }
-    if (viewport && widget->parentWidget() != viewport && listed.contains(control)) {
-        widget->setParent(viewport);
-        live.insert(control);
-    }
-    widget->move(r.topLeft().toPoint());
     // What the control says may have changed since it was last shown.
     if (QAccessible::isActive())
         nameByDescription(control);
-    widget->setVisible(true);
+    site->placeWidget(widget, rect.adjusted(ControlMargin, 0, -ControlMargin, 0));
 }
 
-bool KivOleControlHandler::isSelected(int posInDocument)
+bool KivOleControlHandler::holdsControl(int posInDocument, KivOleControlInterface *control) const
 {
-    if (!textEdit)
-        return false;
-    const QTextCursor cursor = textEdit->textCursor();
-    return cursor.selectionStart() <= posInDocument && posInDocument < cursor.selectionEnd();
-}
-
-bool KivOleControlHandler::holdsControl(QTextDocument *doc, int posInDocument, KivOleControlInterface *control) const
-{
-    return doc->characterAt(posInDocument) == QChar(QChar::ObjectReplacementCharacter)
-        && KivOleControlFormat(KivFragmentFormat::at(doc, posInDocument)).control() == control;
+    return document->characterAt(posInDocument) == QChar(QChar::ObjectReplacementCharacter)
+        && liveControl(KivFragmentFormat::at(document, posInDocument)) == control;
 }

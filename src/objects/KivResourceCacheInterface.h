@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVRESOURCECACHEINTERFACE_H
 #define KIVRESOURCECACHEINTERFACE_H
 
@@ -21,6 +24,9 @@ public:
      * loading it now when it holds nothing.
      */
     virtual QVariant cachedResource(int type, const QUrl &name) = 0;
+
+    /** The pixel ratio of the screen the document is shown on next; 0 when not known. */
+    virtual qreal viewPixelRatio() const = 0;
 };
 
 #define KivResourceCacheInterface_iid "org.kiv.richtextedit.KivResourceCacheInterface/1.0"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVTEXTOBJECTHANDLER_H
 #define KIVTEXTOBJECTHANDLER_H
 

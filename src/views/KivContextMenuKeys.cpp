@@ -1,17 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivContextMenuKeys.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTextEdit>
-
-KivContextMenuKeys::KivContextMenuKeys(QTextEdit *view)
-    : QObject(view)
-    , view(view)
-{
-    view->installEventFilter(this);
-}
-
-KivContextMenuKeys::~KivContextMenuKeys() = default;
 
 QPoint KivContextMenuKeys::menuPosition(const QTextEdit *view)
 {
@@ -20,7 +14,7 @@ QPoint KivContextMenuKeys::menuPosition(const QTextEdit *view)
     return QPoint(qBound(area.left(), caret.left(), area.right()), qBound(area.top(), caret.bottom() + 1, area.bottom()));
 }
 
-bool KivContextMenuKeys::openMenu()
+bool KivContextMenuKeys::openMenu(QTextEdit *view)
 {
     // A client that chose another policy keeps what that policy does.
     if (view->contextMenuPolicy() != Qt::CustomContextMenu)
@@ -29,21 +23,17 @@ bool KivContextMenuKeys::openMenu()
     return true;
 }
 
-bool KivContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
+bool KivContextMenuKeys::opensMenu(const QTextEdit *view, const QEvent *event)
 {
-    if (watched != view)
-        return QObject::eventFilter(watched, event);
+    Q_UNUSED(view)
     if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *key = static_cast<const QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
-            || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))
-            return openMenu();
-    } else if (event->type() == QEvent::ContextMenu
-               && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
-        // X11 turns the Menu key into such an event too, placed at the mouse or at
-        // the widget's middle rather than at the text cursor.
-        return openMenu();
+        return (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+            || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
     }
-    return QObject::eventFilter(watched, event);
+    // X11 turns the Menu key into such an event too, placed at the mouse or at
+    // the widget's middle rather than at the text cursor.
+    return event->type() == QEvent::ContextMenu
+        && static_cast<const QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
 }

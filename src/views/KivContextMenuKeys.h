@@ -1,23 +1,23 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVCONTEXTMENUKEYS_H
 #define KIVCONTEXTMENUKEYS_H
 
-#include <QObject>
 #include <QPoint>
 
+class QEvent;
 class QTextEdit;
 
 /**
  * Opens a view's context menu from the keyboard (the Menu key, Shift+F10) at the
- * text cursor, through the same request a right click makes. Installed on the
- * view as an event filter; the view's own class has no key handler for it.
+ * text cursor, through the same request a right click makes. The view's private
+ * object hands it the view's key and context-menu events.
  */
-class KivContextMenuKeys : public QObject
+class KivContextMenuKeys
 {
-    Q_OBJECT
-
 public:
-    explicit KivContextMenuKeys(QTextEdit *view);
-    ~KivContextMenuKeys() override;
+    KivContextMenuKeys() = delete;
 
     /**
      * Where a menu opened from the keyboard stands, in viewport coordinates: below
@@ -25,13 +25,10 @@ public:
      */
     static QPoint menuPosition(const QTextEdit *view);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    bool openMenu();
-
-    QTextEdit *view;
+    /** Whether @p event, one of @p view's, asks for the menu from the keyboard. */
+    static bool opensMenu(const QTextEdit *view, const QEvent *event);
+    /** Asks @p view for its menu at menuPosition(); false where its policy is not ours. */
+    static bool openMenu(QTextEdit *view);
 };
 
 #endif // KIVCONTEXTMENUKEYS_H

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivLinkNavigator.h"
 
 #include <QAccessible>
@@ -12,10 +15,11 @@
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivOleControlHandler.h"
-#include "views/KivAccessibleView.h"
-#include "views/KivDocumentItems.h"
+#include "accessibility/KivAccessibleView.h"
+#include "document/KivDocumentItems.h"
+#include "views/KivViewPrivate.h"
 
 namespace {
 
@@ -57,15 +61,17 @@ bool isTabKey(const QKeyEvent *key, bool *forward)
 
 } // namespace
 
-KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view)
-    : QObject(view)
-    , view(view)
+KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view, KivOleControlHandler *controls)
+    : view(view)
+    , controls(controls)
+    , focused(QApplication::focusWidget())
 {
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
-    // Tab in a hosted control's widget and the focus entering one from outside
-    // the view are seen by the application only.
-    qApp->installEventFilter(this);
+    // Where the focus came from, known before the widget it goes to hears of it:
+    // focusChanged() comes after the focus events.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        previousFocus = old;
+        focused = now;
+    });
     connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!focusedLink.isNull() && this->view->textCursor().position() != focusedLink.selectionStart())
             clearFocusedLink();
@@ -76,7 +82,8 @@ KivLinkNavigator::~KivLinkNavigator() = default;
 
 KivLinkNavigator *KivLinkNavigator::of(const QWidget *view)
 {
-    return view ? view->findChild<KivLinkNavigator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const KivViewPrivate *d = KivViewPrivate::of(view);
+    return d ? d->navigator() : nullptr;
 }
 
 int KivLinkNavigator::focusedLinkPosition() const
@@ -94,23 +101,35 @@ QString KivLinkNavigator::focusedLinkTarget() const
     const int position = focusedLinkPosition();
     if (position < 0)
         return QString();
-    for (const KivDocumentItems::Item &item : KivDocumentItems::scan(view->document())) {
-        if (item.kind == KivDocumentItems::Item::Link && item.position == position)
-            return item.target;
-    }
-    return QString();
+    const KivDocumentItems &index = items();
+    const int at = index.indexAt(position);
+    const KivDocumentItems::Item *item = at >= 0 ? &index.items()[size_t(at)] : nullptr;
+    return item && item->kind == KivDocumentItems::Item::Link && item->position == position ? item->target : QString();
 }
 
 bool KivLinkNavigator::focusLinkAt(int position)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    for (int i = 0; i < items.size(); ++i) {
-        const KivDocumentItems::Item &item = items.at(i);
-        if (item.kind == KivDocumentItems::Item::Link && position >= item.position
-            && position < item.position + item.length)
-            return focusItem(item, true);
-    }
-    return false;
+    const KivDocumentItems &index = items();
+    const int at = index.indexAt(position);
+    if (at < 0 || index.items()[size_t(at)].kind != KivDocumentItems::Item::Link)
+        return false;
+    const KivDocumentItems::Item item = index.items()[size_t(at)];
+    return focusItem(item, true);
+}
+
+const KivDocumentItems &KivLinkNavigator::items() const
+{
+    // Another document a client gave the view is read whole, each time.
+    if (const KivDocumentItems *kept = KivTextDocument::itemsOf(view->document()))
+        return *kept;
+    foreign = std::make_unique<KivDocumentItems>(view->document());
+    return *foreign;
+}
+
+QWidget *KivLinkNavigator::focusOrigin(const QWidget *target) const
+{
+    // Whether focusChanged() came before the focus event or not.
+    return focused == target ? previousFocus.data() : focused.data();
 }
 
 bool KivLinkNavigator::isInside(const QWidget *widget) const
@@ -120,17 +139,7 @@ bool KivLinkNavigator::isInside(const QWidget *widget) const
 
 KivOleControlInterface *KivLinkNavigator::controlOf(const QWidget *widget) const
 {
-    const QWidget *top = widget;
-    while (top && top->parentWidget() != view->viewport())
-        top = top->parentWidget();
-    auto *doc = qobject_cast<KivTextDocument *>(view->document());
-    if (!top || !doc)
-        return nullptr;
-    for (KivOleControlInterface *control : doc->controlHandler()->controls()) {
-        if (control->widget() == top)
-            return control;
-    }
-    return nullptr;
+    return view->viewport()->isAncestorOf(widget) ? controls->controlOf(widget) : nullptr;
 }
 
 void KivLinkNavigator::setFocusedLink(int position, int length)
@@ -197,9 +206,9 @@ bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forwar
         setFocusedLink(item.position, item.length);
         return true;
     }
-    if (item.kind != KivDocumentItems::Item::Control || !item.control || !item.control->widget())
+    QWidget *widget = item.kind == KivDocumentItems::Item::Control ? controls->widgetOf(item.control) : nullptr;
+    if (!widget)
         return false;
-    QWidget *widget = item.control->widget();
     const QList<QWidget *> stops = tabStopsIn(widget, true);
     if (stops.isEmpty())
         return false;
@@ -217,27 +226,22 @@ bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forwar
 
 bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface *fromControl)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    int start = -1;
+    const KivDocumentItems &index = items();
+    const std::vector<KivDocumentItems::Item> &all = index.items();
+    const int count = int(all.size());
     if (fromControl) {
-        for (int i = 0; i < items.size() && start < 0; ++i) {
-            if (items.at(i).control == fromControl)
-                start = i;
-        }
+        const int position = controls->positionOf(fromControl);
+        if (position >= 0)
+            from = position;
     }
-    if (start >= 0) {
-        start += forward ? 1 : -1;
-    } else if (forward) {
-        start = 0;
-        while (start < items.size() && items.at(start).position <= from)
-            ++start;
-    } else {
-        start = items.size() - 1;
-        while (start >= 0 && items.at(start).position >= from)
-            --start;
-    }
-    for (int i = start; i >= 0 && i < items.size(); i += forward ? 1 : -1) {
-        if (focusItem(items.at(i), forward))
+    // Found from the position, as QTextBrowser finds the next anchor from the cursor.
+    int start = index.firstFrom(from + 1);
+    if (!forward)
+        start = index.firstFrom(from) - 1;
+    for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
+        // Copied: focusing may reach code that reads the index again.
+        const KivDocumentItems::Item item = all[size_t(i)];
+        if (focusItem(item, forward))
             return true;
     }
     focusOutside(forward);
@@ -246,10 +250,11 @@ bool KivLinkNavigator::moveFocus(bool forward, int from, KivOleControlInterface 
 
 void KivLinkNavigator::focusFirst(bool forward)
 {
-    const QList<KivDocumentItems::Item> items = KivDocumentItems::scan(view->document());
-    const int count = items.size();
+    const std::vector<KivDocumentItems::Item> &all = items().items();
+    const int count = int(all.size());
     for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
-        if (focusItem(items.at(i), forward))
+        const KivDocumentItems::Item item = all[size_t(i)];
+        if (focusItem(item, forward))
             break;
     }
 }
@@ -288,7 +293,7 @@ bool KivLinkNavigator::tabInControl(QWidget *focused, bool forward)
     KivOleControlInterface *control = controlOf(focused);
     if (!control)
         return false;
-    const QList<QWidget *> stops = tabStopsIn(control->widget(), true);
+    const QList<QWidget *> stops = tabStopsIn(controls->widgetOf(control), true);
     int at = -1;
     for (int i = 0; i < stops.size() && at < 0; ++i) {
         if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
@@ -303,76 +308,64 @@ bool KivLinkNavigator::tabInControl(QWidget *focused, bool forward)
     return moveFocus(forward, -1, control);
 }
 
-bool KivLinkNavigator::eventFilter(QObject *watched, QEvent *event)
+bool KivLinkNavigator::viewEvent(QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut
-        && type != QEvent::ChildAdded && type != QEvent::MouseButtonPress)
-        return QObject::eventFilter(watched, event);
-
-    if (watched == view) {
-        if (type == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            bool forward = true;
-            if (isTabKey(key, &forward)) {
-                const int at = focusedLinkPosition();
-                const int caret = view->textCursor().position();
-                return moveFocus(forward, at >= 0 ? at : (forward ? caret - 1 : caret), nullptr);
-            }
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && focusedLinkPosition() >= 0) {
-                // The click's own way: the view's slot, the hook, the URL helper.
-                Q_EMIT view->linkClicked(focusedLinkTarget());
-                return true;
-            }
-        } else if (type == QEvent::FocusIn && !movingFocus) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(lastFocusOut))
-                focusFirst(reason == Qt::TabFocusReason);
-        } else if (type == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
-                clearFocusedLink();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-    if (watched == view->viewport()) {
-        if (type == QEvent::ChildAdded) {
-            auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
-            if (child) {
-                // The child's focus chain is moved after this event.
-                QPointer<QWidget> added(child);
-                QMetaObject::invokeMethod(this, [this, added] {
-                    if (added && added->parentWidget() == view->viewport())
-                        placeInFocusChain(added);
-                }, Qt::QueuedConnection);
-            }
-        } else if (type == QEvent::MouseButtonPress) {
-            clearFocusedLink();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-    if (!watched->isWidgetType())
-        return QObject::eventFilter(watched, event);
-    auto *widget = static_cast<QWidget *>(watched);
-    if (type == QEvent::FocusOut) {
-        lastFocusOut = widget;
-        return QObject::eventFilter(watched, event);
-    }
-    if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || !view->viewport()->isAncestorOf(widget))
-        return QObject::eventFilter(watched, event);
     if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        bool forward = true;
+        if (isTabKey(key, &forward)) {
+            const int at = focusedLinkPosition();
+            const int caret = view->textCursor().position();
+            return moveFocus(forward, at >= 0 ? at : (forward ? caret - 1 : caret), nullptr);
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && focusedLinkPosition() >= 0) {
+            // The click's own way: the view's slot, the hook, the URL helper.
+            Q_EMIT view->linkClicked(focusedLinkTarget());
+            return true;
+        }
+    } else if (type == QEvent::FocusIn && !movingFocus) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !isInside(focusOrigin(view)))
+            focusFirst(reason == Qt::TabFocusReason);
+    } else if (type == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !movingFocus)
+            clearFocusedLink();
+    }
+    return false;
+}
+
+void KivLinkNavigator::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
+        if (child) {
+            // The child's focus chain is moved after this event.
+            QPointer<QWidget> added(child);
+            QMetaObject::invokeMethod(this, [this, added] {
+                if (added && added->parentWidget() == view->viewport())
+                    placeInFocusChain(added);
+            }, Qt::QueuedConnection);
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        clearFocusedLink();
+    }
+}
+
+bool KivLinkNavigator::controlEvent(QWidget *widget, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
         bool forward = true;
         if (isTabKey(static_cast<QKeyEvent *>(event), &forward))
             return tabInControl(widget, forward);
-    } else if (!movingFocus && !isInside(lastFocusOut)) {
+    } else if (event->type() == QEvent::FocusIn && !movingFocus && !isInside(focusOrigin(widget))) {
         // Shift+Tab from the widget after the view lands on the last control's
         // widget; a link after that control comes first.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             focusFirst(reason == Qt::TabFocusReason);
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVLINKNAVIGATOR_H
 #define KIVLINKNAVIGATOR_H
 
@@ -5,10 +8,14 @@
 #include <QPointer>
 #include <QTextCursor>
 
-#include "views/KivDocumentItems.h"
+#include <memory>
 
+#include "document/KivDocumentItems.h"
+
+class KivOleControlHandler;
 class KivOleControlInterface;
 class KivRichTextBrowserView;
+class QEvent;
 class QWidget;
 
 /**
@@ -19,18 +26,26 @@ class QWidget;
  * the view. The focused link shows the style's focus frame; Enter or Space opens
  * it exactly as a click does, through linkClicked(). Mouse handling and the
  * view's text interaction flags are left alone: links are recognised by their
- * format, as the mouse handlers recognise them.
+ * format, as the mouse handlers recognise them. The view's private object owns
+ * it and hands it the events of the view, the viewport and the controls' widgets.
  */
 class KivLinkNavigator : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit KivLinkNavigator(KivRichTextBrowserView *view);
+    KivLinkNavigator(KivRichTextBrowserView *view, KivOleControlHandler *controls);
     ~KivLinkNavigator() override;
 
     /** The navigator of @p view, or nullptr. */
     static KivLinkNavigator *of(const QWidget *view);
+
+    /** An event of the view; true when it was used up. */
+    bool viewEvent(QEvent *event);
+    /** An event of the view's viewport. */
+    void viewportEvent(QEvent *event);
+    /** An event of @p widget, inside the viewport (a control's); true when it was used up. */
+    bool controlEvent(QWidget *widget, QEvent *event);
 
     /** The focused link's first position and length; -1 and 0 when none has the focus. */
     int focusedLinkPosition() const;
@@ -40,9 +55,6 @@ public:
 
     /** Gives the link at document position @p position the keyboard focus. */
     bool focusLinkAt(int position);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool moveFocus(bool forward, int from, KivOleControlInterface *fromControl);
@@ -58,12 +70,20 @@ private:
     bool tabInControl(QWidget *focused, bool forward);
     KivOleControlInterface *controlOf(const QWidget *widget) const;
     bool isInside(const QWidget *widget) const;
+    const KivDocumentItems &items() const;
+    /** Where the focus that @p target is receiving comes from. */
+    QWidget *focusOrigin(const QWidget *target) const;
 
     KivRichTextBrowserView *view;
+    KivOleControlHandler *const controls;
     QTextCursor focusedLink;
-    QPointer<QWidget> lastFocusOut;
+    // The focus widget as of the last change: while a focus event is delivered,
+    // the one the focus comes from.
+    QPointer<QWidget> focused;
+    QPointer<QWidget> previousFocus;
     QPointer<QWidget> lastPlaced;
     bool movingFocus = false;
+    mutable std::unique_ptr<KivDocumentItems> foreign;
 };
 
 #endif // KIVLINKNAVIGATOR_H

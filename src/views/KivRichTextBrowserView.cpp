@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivRichTextBrowserView.h"
 
 #include "KivQtCompat.h"
@@ -9,15 +12,14 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "editor/KivTextDocument.h"
-#include "editor/KivPlainToolTip.h"
-#include "editor/KivViewExtras.h"
-#include "objects/KivLinkAddress.h"
+#include "document/KivTextDocument.h"
+#include "views/KivPlainToolTip.h"
+#include "trust/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
 #include "registry/KivUrlHelperAccess.h"
-#include "views/KivInteractionFlagsKeeper.h"
 #include "views/KivLinkNavigator.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkTargetText.h"
+#include "views/KivViewPrivate.h"
 
 namespace {
 
@@ -112,17 +114,20 @@ KivRichTextBrowserView::KivRichTextBrowserView(QWidget *parent)
     viewport()->setCursor(QCursor(Qt::ArrowCursor));
     // Links are recognised by their format, not by Qt's own link interaction.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    new KivInteractionFlagsKeeper(this);
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    d->keepInteractionFlags();
     connect(this, &KivRichTextBrowserView::linkHovered, this, &KivRichTextBrowserView::slotLinkHovered);
     connect(this, &KivRichTextBrowserView::linkClicked, this, &KivRichTextBrowserView::slotLinkClicked);
-    new KivLinkNavigator(this);
+    d->enableLinkNavigation(this);
+    // A read-only history needs no undo stack: it only costs memory, and it
+    // would keep released controls reachable. A client may turn it on.
+    textDocument->setUndoRedoEnabled(false);
 }
 
 KivRichTextBrowserView::~KivRichTextBrowserView()
 {
-    // It watches every widget's events and would otherwise see some while this
-    // view is half destroyed.
-    delete KivLinkNavigator::of(this);
+    // It acts on this view's browser part, which goes first.
+    KivViewPrivate::of(this)->disableLinkNavigation();
 }
 
 bool KivRichTextBrowserView::insertHyperLink(QTextCursor *cursor, QString &href, QString &text)
@@ -143,6 +148,7 @@ bool KivRichTextBrowserView::insertOleControl(QTextCursor *cursor, KivOleControl
 
 QTextCursor KivRichTextBrowserView::beginAppend()
 {
+    KivViewPrivate::of(this)->beginAppend();
     QTextCursor cursor(textDocument);
     cursor.movePosition(QTextCursor::End);
     // One change for the layout, whatever the message is made of.
@@ -166,6 +172,7 @@ bool KivRichTextBrowserView::appendOleControl(QTextCursor *cursor, KivOleControl
 void KivRichTextBrowserView::endAppend(QTextCursor *cursor)
 {
     cursor->endEditBlock();
+    KivViewPrivate::of(this)->endAppend();
 }
 
 bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
@@ -183,23 +190,22 @@ bool KivRichTextBrowserView::isLinkAt(QPoint pos, QString *href)
 
 void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
 {
-    KivViewExtras *extras = textDocument->viewExtras();
-    extras->showLinkTargets = enabled;
-    extras->linkStart = extras->linkEnd = -1;
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    d->showLinkTargets = enabled;
+    d->linkStart = d->linkEnd = -1;
     if (!enabled) {
-        extras->watchToolTips(nullptr);
-        extras->onToolTip = nullptr;
-        extras->onMouseLeft = nullptr;
+        d->onToolTip = nullptr;
+        d->onMouseLeft = nullptr;
         return;
     }
-    extras->onMouseLeft = [this, extras] {
-        if (extras->linkStart < 0)
+    d->onMouseLeft = [this, d] {
+        if (d->linkStart < 0)
             return;
-        extras->linkStart = extras->linkEnd = -1;
-        extras->linkHref.clear();
+        d->linkStart = d->linkEnd = -1;
+        d->linkHref.clear();
         Q_EMIT linkTargetHovered(QString(), QString());
     };
-    extras->onToolTip = [this](QHelpEvent *event) {
+    d->onToolTip = [this](QHelpEvent *event) {
         QPoint pt = event->pos();
         const int position = cursorPositionFromPoint(pt);
         if (position < 0 || !KivLinkTextFormat(formatFromPosition(position)).isValid())
@@ -211,22 +217,21 @@ void KivRichTextBrowserView::setShowLinkTargets(bool enabled)
                               linkRect(this, run, position));
         return true;
     };
-    extras->watchToolTips(viewport());
 }
 
 bool KivRichTextBrowserView::showLinkTargets() const
 {
-    return textDocument->viewExtras()->showLinkTargets;
+    return KivViewPrivate::of(this)->showLinkTargets;
 }
 
 void KivRichTextBrowserView::setLinkClickTolerance(bool enabled)
 {
-    textDocument->viewExtras()->linkClickTolerance = enabled;
+    KivViewPrivate::of(this)->linkClickTolerance = enabled;
 }
 
 bool KivRichTextBrowserView::linkClickTolerance() const
 {
-    return textDocument->viewExtras()->linkClickTolerance;
+    return KivViewPrivate::of(this)->linkClickTolerance;
 }
 
 void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
@@ -239,7 +244,7 @@ void KivRichTextBrowserView::mousePressEvent(QMouseEvent *e)
 void KivRichTextBrowserView::mouseReleaseEvent(QMouseEvent *e)
 {
     // Without the tolerance a release one pixel away from the press is no click.
-    const bool tolerant = textDocument->viewExtras()->linkClickTolerance;
+    const bool tolerant = KivViewPrivate::of(this)->linkClickTolerance;
     const bool inPlace = KivQtCompat::eventPoint(e) == pressPoint
         || (tolerant && (KivQtCompat::eventPoint(e) - pressPoint).manhattanLength() < QApplication::startDragDistance());
     QString href;
@@ -261,19 +266,19 @@ void KivRichTextBrowserView::mouseMoveEvent(QMouseEvent *e)
     const QTextFormat format = position >= 0 ? formatFromPosition(position) : QTextFormat();
     const bool onLink = position >= 0 && KivLinkTextFormat(format).isValid();
     viewport()->setCursor(QCursor(onLink ? Qt::PointingHandCursor : Qt::ArrowCursor));
-    KivViewExtras *extras = textDocument->viewExtras();
-    if (extras->showLinkTargets) {
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    if (d->showLinkTargets) {
         // The address too: text may have moved under a resting mouse.
         if (onLink
-            && (position < extras->linkStart || position >= extras->linkEnd
-                || KivLinkTextFormat(format).anchorHref() != extras->linkHref)) {
+            && (position < d->linkStart || position >= d->linkEnd
+                || KivLinkTextFormat(format).anchorHref() != d->linkHref)) {
             const LinkRun run = linkRunAt(document(), position);
-            extras->linkStart = run.start;
-            extras->linkEnd = run.end;
-            extras->linkHref = run.href;
+            d->linkStart = run.start;
+            d->linkEnd = run.end;
+            d->linkHref = run.href;
             Q_EMIT linkTargetHovered(run.href, KivLinkTargetText::describe(run.href, run.text, wordsAround(run)));
-        } else if (!onLink && extras->onMouseLeft) {
-            extras->onMouseLeft();
+        } else if (!onLink && d->onMouseLeft) {
+            d->onMouseLeft();
         }
     }
     mouseMoveAt(e, position, format);

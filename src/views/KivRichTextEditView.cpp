@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include "KivRichTextEditView.h"
 
 #include "KivQtCompat.h"
@@ -15,14 +18,15 @@
 
 #include "CusShadowMenu.h"
 #include "MultiLang.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbFormat.h"
 #include "objects/KivImageThumbHandler.h"
 #include "objects/KivOleControlFormat.h"
-#include "editor/KivPictureFiles.h"
-#include "objects/KivLinkAddress.h"
+#include "clipboard/KivPasteForms.h"
+#include "clipboard/KivPictureFiles.h"
+#include "trust/KivLinkAddress.h"
 #include "objects/KivLinkTextFormat.h"
-#include "editor/KivViewExtras.h"
+#include "views/KivViewPrivate.h"
 #include "views/KivContextMenuKeys.h"
 
 namespace {
@@ -46,17 +50,6 @@ void cancelZoomTip(QTimer &timer)
     timer.stop();
     if (QToolTip::isVisible())
         QToolTip::hideText();
-}
-
-// What a paste would take, in the order the paste looks at it.
-bool pasteAccepts(const QMimeData *source, bool pictureFiles)
-{
-    if (!source)
-        return false;
-    return source->hasFormat(QString::fromLatin1(KivRichTextBase::MessageEditMimeType)) || source->hasImage()
-        || source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qt-richtext"))
-        || (source->hasText() && !source->text().isEmpty())
-        || (pictureFiles && KivPictureFiles::namesLocalFile(source));
 }
 
 // The ready actions that apply to @p context, children of @p menu.
@@ -119,7 +112,7 @@ KivRichTextEditView::KivRichTextEditView(QWidget *parent, bool oleControlsOnly)
             &KivRichTextEditView::slotImageThumbDoubleClicked);
 
     setupContextMenu();
-    new KivContextMenuKeys(this);
+    KivViewPrivate::of(this)->enableContextMenuKeys();
 }
 
 KivRichTextEditView::~KivRichTextEditView()
@@ -143,24 +136,24 @@ bool KivRichTextEditView::insertImageThumb(QString &path)
 
 void KivRichTextEditView::setContextMenuActions(ContextMenuActions actions)
 {
-    textDocument->viewExtras()->contextMenuActions = int(actions);
+    KivViewPrivate::of(this)->contextMenuActions = int(actions);
 }
 
 KivRichTextEditView::ContextMenuActions KivRichTextEditView::contextMenuActions() const
 {
-    return ContextMenuActions(textDocument->viewExtras()->contextMenuActions);
+    return ContextMenuActions(KivViewPrivate::of(this)->contextMenuActions);
 }
 
 void KivRichTextEditView::setPictureFileTransfer(bool enabled)
 {
-    KivViewExtras *extras = textDocument->viewExtras();
-    extras->pictureFileTransfer = enabled;
-    extras->dragPicture.clear();
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    d->pictureFileTransfer = enabled;
+    d->dragPicture.clear();
 }
 
 bool KivRichTextEditView::pictureFileTransfer() const
 {
-    return textDocument->viewExtras()->pictureFileTransfer;
+    return KivViewPrivate::of(this)->pictureFileTransfer;
 }
 
 QMimeData *KivRichTextEditView::createPictureMimeData(const QString &path)
@@ -172,8 +165,8 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 {
     QPoint pt = KivQtCompat::eventPoint(e);
     const int position = cursorPositionFromPoint(pt);
-    KivViewExtras *extras = textDocument->viewExtras();
-    extras->dragPicture.clear();
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    d->dragPicture.clear();
     if (position >= 0) {
         const QTextFormat format = formatFromPosition(position);
         if (KivImageThumbFormat(format).isValid()) {
@@ -182,9 +175,9 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
             const QTextCursor cursor = textCursor();
             const bool inSelection = cursor.hasSelection() && position >= cursor.selectionStart()
                 && position < cursor.selectionEnd();
-            if (extras->pictureFileTransfer && e->button() == Qt::LeftButton && !inSelection) {
-                extras->dragPicture = KivPictureFiles::pictureOf(format);
-                extras->dragStart = KivQtCompat::eventPoint(e);
+            if (d->pictureFileTransfer && e->button() == Qt::LeftButton && !inSelection) {
+                d->dragPicture = KivPictureFiles::pictureOf(format);
+                d->dragStart = KivQtCompat::eventPoint(e);
             }
             Q_EMIT imageThumbClicked(format, KivQtCompat::eventPoint(e));
         }
@@ -194,7 +187,7 @@ void KivRichTextEditView::mousePressEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseReleaseEvent(QMouseEvent *e)
 {
-    textDocument->viewExtras()->dragPicture.clear();
+    KivViewPrivate::of(this)->dragPicture.clear();
     QTextEdit::mouseReleaseEvent(e);
 }
 
@@ -232,11 +225,11 @@ void KivRichTextEditView::mouseMoveEvent(QMouseEvent *e)
 
 void KivRichTextEditView::mouseMoveAt(QMouseEvent *e, int position, const QTextFormat &format)
 {
-    KivViewExtras *extras = textDocument->viewExtras();
-    if (!extras->dragPicture.isEmpty() && (e->buttons() & Qt::LeftButton)
-        && (KivQtCompat::eventPoint(e) - extras->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
-        const QString path = extras->dragPicture;
-        extras->dragPicture.clear();
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    if (!d->dragPicture.isEmpty() && (e->buttons() & Qt::LeftButton)
+        && (KivQtCompat::eventPoint(e) - d->dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        const QString path = d->dragPicture;
+        d->dragPicture.clear();
         if (KivImageThumbHandler::isInsertablePicture(path)) {
             auto *drag = new QDrag(this);
             drag->setMimeData(KivPictureFiles::mimeData(path));
@@ -382,7 +375,7 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()
-                          && pasteAccepts(QGuiApplication::clipboard()->mimeData(), pictureFileTransfer()));
+                          && KivPasteForms::accepts(QGuiApplication::clipboard()->mimeData(), pictureFileTransfer()));
     }
     addReadyActions(this, contextMenu, context, actions);
     Q_EMIT contextMenuAboutToShow(contextMenu, context);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // A window for the AT-SPI test: a history with text, two links (one whose text
 // reads as another host), a hosted button and a card, and a compose view with a
 // thumbnail. The button appends a message.

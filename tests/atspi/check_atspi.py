@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
+
 """What a screen reader gets of the fixture window through AT-SPI.
 
 Run by run_atspi_test.sh while the fixture runs; exits 0 when every check holds.

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
 # run_atspi_test.sh FIXTURE CHECK_SCRIPT BUS_LAUNCHER
 # Inside xvfb-run and dbus-run-session: the accessibility bus as a desktop
 # session starts it, the fixture window, and the check through pyatspi, a real

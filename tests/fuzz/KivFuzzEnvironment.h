@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #ifndef KIVFUZZENVIRONMENT_H
 #define KIVFUZZENVIRONMENT_H
 

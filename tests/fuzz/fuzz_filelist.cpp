@@ -23,7 +23,7 @@
 #include "KivRichTextBase.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivPictureFiles.h"
+#include "clipboard/KivPictureFiles.h"
 #include "objects/KivImageThumbHandler.h"
 
 #include <cstddef>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Style-attribute and object-character removal on arbitrary strings: what
 // comes out holds neither, and is what went in with parts left out.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as HTML, into a view the way received or pasted HTML goes
 // (the first byte picks the view and the way), laid out and painted, then the
 // tool tip of every titled fragment asked for as the user would.
@@ -15,8 +18,8 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestSupport.h"
-#include "editor/KivLayoutBounds.h"
-#include "editor/KivPlainToolTip.h"
+#include "document/KivLayoutBounds.h"
+#include "views/KivPlainToolTip.h"
 
 #include <cstddef>
 #include <cstdint>

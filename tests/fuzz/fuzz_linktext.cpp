@@ -17,8 +17,8 @@
 #include <QUrl>
 
 #include "KivFuzzEnvironment.h"
-#include "objects/KivLinkAddress.h"
-#include "views/KivLinkTargetText.h"
+#include "trust/KivLinkAddress.h"
+#include "trust/KivLinkTargetText.h"
 
 #include <cstddef>
 #include <cstdint>

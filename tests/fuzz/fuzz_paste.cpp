@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Paste of arbitrary bytes into the compose view: as the internal type, as
 // HTML, as text and as an image, the first byte choosing the mix. The view is
 // painted after each paste, so thumbnails of pasted images are fetched too.

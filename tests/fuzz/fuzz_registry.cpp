@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Component names through the registry lookup, with a loader layer that
 // records what would reach the system's loader: no name may make it load a
 // file outside the folders it searches, nor touch another host.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Style sheets from strangers: arbitrary bytes as a sheet linked from a local
 // file, imported from one, written inline or given as a data: URL, in HTML set
 // in the compose or the history view or pasted (as the internal type or as
@@ -16,7 +19,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestBytes.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Thumbnail fetch of arbitrary bytes: placed in the document's resource cache,
 // or written to a file that an image object names, or inserted as a file by
 // the view's insertion. The view is painted each time.
@@ -11,7 +14,7 @@
 
 #include "KivFuzzEnvironment.h"
 #include "KivRichTextEditView.h"
-#include "editor/KivTextDocument.h"
+#include "document/KivTextDocument.h"
 #include "objects/KivImageThumbHandler.h"
 
 #include <cstddef>

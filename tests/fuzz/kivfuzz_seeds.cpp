@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // Writes the seed corpora of the fuzz targets: real copies out of a compose
 // view, pictures in the formats Qt reads, names and strings that sit on the
 // edges the targets look at. Usage: kivfuzz_seeds <folder>

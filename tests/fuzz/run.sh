@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
 # run.sh <build folder> <seconds>: makes the seed corpora, runs every fuzz
 # target at once for <seconds> each, then prints one line per target and
 # fails when any of them found a crash, a leak, a hang or a memory blow-up.

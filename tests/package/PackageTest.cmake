@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
+
 cmake_minimum_required(VERSION 3.16)
 # Installs each build of BUILD_DIRS (one per Qt major) alone into a prefix of its
 # own and all of them into one shared prefix; checks that no file is installed by

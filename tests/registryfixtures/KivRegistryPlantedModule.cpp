@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // A component library that registers a factory as soon as it is loaded. The
 // tests plant it where the registry must never look (the current working
 // directory), so a registered factory proves that it was loaded from there.

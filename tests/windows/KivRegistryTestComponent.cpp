@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // A component library as the host platform's are: a DLL that registers its
 // factories with the framework's registry while it is being loaded.
 

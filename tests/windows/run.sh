@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+# SPDX-License-Identifier: MIT
 # Cross-compiles the Windows parts (this folder's CMake project) for 64-bit and
 # 32-bit Windows, in build-win64/ and build-win32/ of the source tree, and runs
 # their tests under wine, on an Xvfb display when none is set. Where wine cannot

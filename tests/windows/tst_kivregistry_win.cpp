@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // The Windows branch of the loader layer and of the component registry, run
 // for real: LoadLibraryExW's search flags, GetLastError, FormatMessageW,
 // LocalFree, the bounded formatting and MessageBoxW. No Qt on this side, so

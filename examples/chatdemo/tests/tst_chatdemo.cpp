@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +18,9 @@
 #include <memory>
 
 #include "ChatComposeView.h"
+#include "ChatDatabaseWindow.h"
+#include "ChatHistoryDatabase.h"
+#include "ChatHistoryModel.h"
 #include "ChatHistoryView.h"
 #include "ChatMessage.h"
 #include "ChatWindow.h"
@@ -26,6 +32,9 @@
 #include "KivTestSupport.h"
 #include "PictureViewer.h"
 #include "PollControl.h"
+
+#include <KivMessageHistoryView.h>
+#include <KivRichTextBrowserView.h>
 
 namespace {
 
@@ -158,6 +167,9 @@ private Q_SLOTS:
     void screenshot();
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
+    void databaseHistoryScreenshot_data();
+    void databaseHistoryScreenshot();
+    void databaseWindowSendsIntoTheDatabase();
 
 private:
     void seed(int messages);
@@ -413,16 +425,23 @@ void tst_ChatDemo::thumbnailDoubleClickOpensViewer()
     QTRY_VERIFY(guard.isNull());
 }
 
-void tst_ChatDemo::imageCardDoubleClickOpensViewer()
+static ImageCardControl *shownImageCard(ChatHistoryView *history)
 {
-    ChatHistoryView *history = window->historyView();
     ImageCardControl *shown = nullptr;
     for (ChatControl *control : history->controls()) {
         auto *card = qobject_cast<ImageCardControl *>(control);
         if (card && card->card()->isVisible())
             shown = card;
     }
-    QVERIFY(shown);
+    return shown;
+}
+
+void tst_ChatDemo::imageCardDoubleClickOpensViewer()
+{
+    ChatHistoryView *history = window->historyView();
+    ImageCardControl *shown = nullptr;
+    // The cards at the bottom show once it is painted.
+    QTRY_VERIFY((shown = shownImageCard(history)));
     QTest::mouseDClick(shown->label(), Qt::LeftButton, Qt::NoModifier, shown->label()->rect().center());
     QTRY_COMPARE(viewers(window).size(), 1);
     QCOMPARE(viewers(window).first()->path(), shown->path());
@@ -435,6 +454,7 @@ void tst_ChatDemo::imageCardsUseTheScreensPixels()
     // CTest runs this at QT_SCALE_FACTOR=2 too: the card's picture is made in the
     // screen's pixels, not blown up from its logical size.
     int checked = 0;
+    QTRY_VERIFY(shownImageCard(window->historyView()));
     for (ChatControl *control : window->historyView()->controls()) {
         auto *card = qobject_cast<ImageCardControl *>(control);
         if (!card || !card->card()->isVisible() || card->pictureSize().isEmpty())
@@ -820,6 +840,8 @@ void tst_ChatDemo::badOptionsAreRefused_data()
         << QStringList{QStringLiteral("--messages"), QStringLiteral("lots")};
     QTest::newRow("a window too small") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10")};
     QTest::newRow("a size that is no size") << QStringList{QStringLiteral("--size"), QStringLiteral("big")};
+    QTest::newRow("a place that is none") << QStringList{QStringLiteral("--scroll-to"), QStringLiteral("sideways")};
+    QTest::newRow("a negative history") << QStringList{QStringLiteral("--history"), QStringLiteral("-5")};
 }
 
 void tst_ChatDemo::badOptionsAreRefused()
@@ -837,6 +859,92 @@ void tst_ChatDemo::badOptionsAreRefused()
     QVERIFY(demo.exitCode() != 0);
     QVERIFY(demo.readAllStandardError().contains("chatdemo: "));
     QVERIFY(!QFile::exists(file));
+}
+
+void tst_ChatDemo::databaseHistoryScreenshot_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("top") << QStringLiteral("top");
+    QTest::newRow("middle") << QStringLiteral("middle");
+    QTest::newRow("bottom") << QStringLiteral("bottom");
+}
+
+void tst_ChatDemo::databaseHistoryScreenshot()
+{
+    QFETCH(QString, place);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString file = out.filePath(QStringLiteral("shot.png"));
+    const QString db = out.filePath(QStringLiteral("history.sqlite"));
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    demo.setProcessEnvironment(env);
+    demo.start(QStringLiteral(CHATDEMO_EXECUTABLE),
+               {QStringLiteral("--screenshot"), file, QStringLiteral("--db"), db, QStringLiteral("--history"),
+                QStringLiteral("20000"), QStringLiteral("--scroll-to"), place, QStringLiteral("--size"),
+                QStringLiteral("700x500")});
+    QVERIFY(demo.waitForFinished(120000));
+    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    {
+        // The file holds the generated history.
+        ChatHistoryDatabase database(db);
+        QVERIFY(database.isOpen());
+        QCOMPARE(database.count(), 20000);
+        const QVector<ChatHistoryDatabase::Message> last = database.read(20000, 20000);
+        QCOMPARE(last.size(), 1);
+        QVERIFY(last.first().body.endsWith(QStringLiteral("(#20000)")));
+    }
+    const QImage shot(file);
+    QCOMPARE(shot.size(), QSize(700, 500));
+    // Text painted in the history band: many colours from anti-aliased glyphs.
+    QSet<QRgb> colours;
+    for (int y = 40; y < 300; ++y) {
+        for (int x = 0; x < 650; ++x)
+            colours.insert(shot.pixel(x, y));
+    }
+    QVERIFY2(colours.size() > 100, qPrintable(QString::number(colours.size())));
+}
+
+void tst_ChatDemo::databaseWindowSendsIntoTheDatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        ChatHistoryDatabase database(path);
+        QVERIFY(database.isOpen());
+        QVERIFY(database.generate(3000));
+        ChatHistoryModel model(&database);
+        QCOMPARE(model.rowCount(), 3000);
+        ChatDatabaseWindow dbWindow(&model, *pictures);
+        dbWindow.resize(700, 500);
+        dbWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dbWindow));
+        KivMessageHistoryView *history = dbWindow.historyView();
+        QCOMPARE(history->windowLastRow(), 2999);
+        // Only a window of the history is built, controls included.
+        QVERIFY(history->windowLastRow() - history->windowFirstRow() < 300);
+        QVERIFY(history->documentView()->document()->toPlainText().contains(QStringLiteral("(#3000)")));
+        QVERIFY(!history->documentView()->document()->toPlainText().contains(QStringLiteral("(#1000)")));
+
+        history->scrollToRow(100);
+        QSignalSpy announced(history, &KivMessageHistoryView::newMessagesBelow);
+        dbWindow.composeView()->setPlainText(QStringLiteral("written to the file"));
+        QTest::keyClick(dbWindow.composeView(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(model.rowCount(), 3001);
+        QCOMPARE(database.count(), 3001);
+        QCOMPARE(database.read(3001, 3001).first().body, QStringLiteral("written to the file"));
+        // The sender goes to the bottom to see it.
+        QVERIFY(history->isAtBottom());
+        QVERIFY(history->documentView()->document()->toPlainText().endsWith(QStringLiteral("written to the file")));
+
+        // Finding reaches messages outside the window.
+        QVERIFY(dbWindow.historyView()->findText(QStringLiteral("(#1234)"), QTextDocument::FindBackward));
+        QCOMPARE(history->documentView()->textCursor().selectedText(), QStringLiteral("(#1234)"));
+    }
+    ChatHistoryDatabase reopened(path);
+    QCOMPARE(reopened.count(), 3001);
 }
 
 QTEST_MAIN(tst_ChatDemo)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+
 // A client of the installed package, built once through CMake and once through
 // pkg-config: it must find the headers by their public names, link against the
 // installed library alone and reach the installed URL-helper module at run time.

@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 The kivrichtextedit developers
+// SPDX-License-Identifier: MIT
+#include "history/KivHistoryWindowView.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "KivMessageHistoryView.h"
+#include "KivOleControlInterface.h"
+#include "history/KivMessageHistoryViewPrivate.h"
+#include "objects/KivOleControlFormat.h"
+
+KivHistoryWindowView::KivHistoryWindowView(KivMessageHistoryViewPrivate *owner, QWidget *parent)
+    : KivRichTextBrowserView(parent)
+    , owner(owner)
+{
+}
+
+KivHistoryWindowView::~KivHistoryWindowView() = default;
+
+QString KivHistoryWindowView::rangeText(const QTextDocument *doc, int from, int to)
+{
+    QString text;
+    if (to <= from)
+        return text;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        if (block.position() > from)
+            text += QLatin1Char('\n');
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(from, fragment.position());
+            const int end = qMin(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            const KivOleControlFormat format(fragment.charFormat());
+            if (format.isValid()) {
+                if (KivOleControlInterface *control = format.control()) {
+                    for (int i = start; i < end; ++i)
+                        text += QLatin1Char('[') + control->describe() + QLatin1Char(']');
+                }
+                continue;
+            }
+            QString piece = fragment.text().mid(start - fragment.position(), end - start);
+            piece.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            piece.remove(QChar::ObjectReplacementCharacter);
+            text += piece;
+        }
+    }
+    return text;
+}
+
+QMimeData *KivHistoryWindowView::windowMimeData() const
+{
+    return KivRichTextBrowserView::createMimeDataFromSelection();
+}
+
+void KivHistoryWindowView::resizeEvent(QResizeEvent *e)
+{
+    owner->beforeResize();
+    KivRichTextBrowserView::resizeEvent(e);
+    owner->afterResize();
+}
+
+QMimeData *KivHistoryWindowView::createMimeDataFromSelection() const
+{
+    if (owner->selectionReachesOut())
+        return owner->q->createSelectionMimeData();
+    return KivRichTextBrowserView::createMimeDataFromSelection();
+}
