@@ -352,6 +352,9 @@ void tst_KivContextMenu::copyLinkAddress_data()
     QTest::newRow("a mail address keeps its mail fields")
         << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&attach=/etc/passwd&cc=b@example.com")
         << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&cc=b%40example.com");
+    QTest::newRow("a mail field whose open escape would make an fcc field dropped")
+        << QStringLiteral("mailto:boss@example.com?subject=x%3F%254&cc=/tmp/copy")
+        << QStringLiteral("mailto:boss@example.com?cc=%2Ftmp%2Fcopy");
     QTest::newRow("hidden characters and attach") << QStringLiteral("mailto:\u202Emoc@evil.example?attach=/etc/passwd")
                                                   << QStringLiteral("mailto:%E2%80%AEmoc@evil.example");
 }
