@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QObject>
@@ -88,6 +90,38 @@ inline QString makeImage(const QTemporaryDir &dir, const QString &name, const QS
     const QString path = dir.filePath(name);
     if (!image.save(path, format))
         return QString();
+    return path;
+}
+
+// A file of the kind a peer's HTML or card can name as a picture, made in
+// @p dir: "private key" (0600), "link to key" (a picture's name leading to
+// it) or "text named png"; empty for another kind or when it cannot be made.
+inline QString makePeerFile(const QTemporaryDir &dir, const QString &kind)
+{
+    const QString key = dir.filePath(QStringLiteral("id_rsa"));
+    if (!QFile::exists(key)) {
+        QFile file(key);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        file.close();
+        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (kind == QLatin1String("private key"))
+        return key;
+    if (kind == QLatin1String("link to key")) {
+        const QString link = dir.filePath(QStringLiteral("cute-cat.png"));
+        if (!QFileInfo(link).isSymLink() && !QFile::link(key, link))
+            return QString();
+        return link;
+    }
+    if (kind != QLatin1String("text named png"))
+        return QString();
+    const QString path = dir.filePath(QStringLiteral("notes.png"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("meeting at noon\n");
     return path;
 }
 

@@ -3,9 +3,11 @@
 
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 
@@ -113,36 +115,12 @@ QString tst_KivContextMenu::makeJpeg(const QString &name, const QColor &color)
     return image.save(path, "JPG") ? path : QString();
 }
 
-// A file of the kind a peer's HTML or card can name: "private key" (0600),
-// "link to key" (a picture's name leading to it), "text named png", "picture".
+// A file of the kind a peer's HTML or card can name, or "picture".
 QString tst_KivContextMenu::makeFile(const QString &kind)
 {
-    const QString key = dir->filePath(QStringLiteral("id_rsa"));
-    if (!QFile::exists(key)) {
-        QFile file(key);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
-        file.close();
-        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (kind == QLatin1String("private key"))
-        return key;
-    if (kind == QLatin1String("link to key")) {
-        const QString link = dir->filePath(QStringLiteral("cute-cat.png"));
-        if (!QFileInfo(link).isSymLink() && !QFile::link(key, link))
-            return QString();
-        return link;
-    }
-    if (kind == QLatin1String("text named png")) {
-        const QString path = dir->filePath(QStringLiteral("notes.png"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write("meeting at noon\n");
-        return path;
-    }
-    return makeJpeg(QStringLiteral("picture.jpg"), Qt::darkBlue);
+    if (kind == QLatin1String("picture"))
+        return makeJpeg(QStringLiteral("picture.jpg"), Qt::darkBlue);
+    return KivTest::makePeerFile(*dir, kind);
 }
 
 void tst_KivContextMenu::answerSaveDialog(QObject *owner, const QString &target,
@@ -155,10 +133,19 @@ void tst_KivContextMenu::answerSaveDialog(QObject *owner, const QString &target,
             return;
         if (suggested && suggested->isEmpty())
             *suggested = dialog->selectedFiles().value(0);
-        // The dialog puts its suggested name back once its folder has been
-        // read, which may come after the first look: accepted only when it
-        // holds the target, at once, so nothing can change it in between.
+        // selectFile() goes to the target's folder but leaves the name alone
+        // while the name field has the focus, and once its folder is read the
+        // dialog selects the suggested file, whose row wins over a typed name
+        // (accepting would ask whether to replace the original). So the
+        // selection goes, the name is typed, and the dialog is accepted in
+        // the same step.
         dialog->selectFile(target);
+        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>()) {
+            if (list->selectionModel())
+                list->selectionModel()->clearSelection();
+        }
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(target).fileName());
         if (dialog->selectedFiles().value(0) != target)
             return;
         answer->stop();
@@ -365,6 +352,9 @@ void tst_KivContextMenu::copyLinkAddress_data()
     QTest::newRow("a mail address keeps its mail fields")
         << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&attach=/etc/passwd&cc=b@example.com")
         << QStringLiteral("mailto:boss@example.com?subject=Hi%20there&cc=b%40example.com");
+    QTest::newRow("a mail field whose open escape would make an fcc field dropped")
+        << QStringLiteral("mailto:boss@example.com?subject=x%3F%254&cc=/tmp/copy")
+        << QStringLiteral("mailto:boss@example.com?cc=%2Ftmp%2Fcopy");
     QTest::newRow("hidden characters and attach") << QStringLiteral("mailto:\u202Emoc@evil.example?attach=/etc/passwd")
                                                   << QStringLiteral("mailto:%E2%80%AEmoc@evil.example");
 }

@@ -474,6 +474,21 @@ void tst_KivHostileText::mailtoKeepsOnlyMailFields_data()
     QTest::newRow("a key with blanks round it dropped")
         << QStringLiteral("mailto:a@example.com?subject=x%26%20attach%20%3D%2Fetc%2Fpasswd")
         << QStringLiteral("mailto:a@example.com");
+    // Qt's decoder, like others, takes any two characters after a '%': an
+    // escape left open at the end of a value takes the '&' after it.
+    QTest::newRow("an escape left open before another field dropped")
+        << QStringLiteral("mailto:a@example.com?to=%3F%25%7F&to") << QStringLiteral("mailto:a@example.com?to=");
+    QTest::newRow("an open escape that would join the next key into fcc dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%3F%254&cc=/home/ann/.ssh/authorized_keys")
+        << QStringLiteral("mailto:a@example.com?cc=%2Fhome%2Fann%2F.ssh%2Fauthorized_keys");
+    QTest::newRow("an escape left open after one decoding dropped")
+        << QStringLiteral("mailto:a@example.com?subject=x%3F%25254&cc=b@example.com")
+        << QStringLiteral("mailto:a@example.com?cc=b%40example.com");
+    QTest::newRow("a percent sign ending the last field kept")
+        << QStringLiteral("mailto:a@example.com?body=hi&subject=50%25")
+        << QStringLiteral("mailto:a@example.com?body=hi&subject=50%25");
+    QTest::newRow("a percent sign ending a field before another dropped")
+        << QStringLiteral("mailto:a@example.com?subject=50%25&body=hi") << QStringLiteral("mailto:a@example.com?body=hi");
     QTest::newRow("an & with no field after it kept")
         << QStringLiteral("mailto:a@example.com?subject=Tom%20%26%20Jerry")
         << QStringLiteral("mailto:a@example.com?subject=Tom%20%26%20Jerry");

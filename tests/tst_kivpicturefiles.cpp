@@ -91,7 +91,6 @@ private Q_SLOTS:
 
 private:
     QString picture(const QString &name, const QSize &size, const QColor &color = Qt::red);
-    QString namedFile(const QString &kind);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<KivTest::ClipboardKeeper> clipboard;
@@ -135,35 +134,6 @@ void tst_KivPictureFiles::cleanup()
 QString tst_KivPictureFiles::picture(const QString &name, const QSize &size, const QColor &color)
 {
     const QString path = KivTest::makeImage(*dir, name, size, color, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
-    return path;
-}
-
-// What a peer's HTML or card may name as a picture: "private key" (0600),
-// "link to key" (a picture's name leading to it), "text named png".
-QString tst_KivPictureFiles::namedFile(const QString &kind)
-{
-    const QString key = dir->filePath(QStringLiteral("id_rsa"));
-    if (!QFile::exists(key)) {
-        QFile file(key);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
-        file.close();
-        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (kind == QLatin1String("private key"))
-        return key;
-    if (kind == QLatin1String("link to key")) {
-        const QString link = dir->filePath(QStringLiteral("cute-cat.png"));
-        if (!QFileInfo(link).isSymLink() && !QFile::link(key, link))
-            return QString();
-        return link;
-    }
-    const QString path = dir->filePath(QStringLiteral("notes.png"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("meeting at noon\n");
     return path;
 }
 
@@ -359,7 +329,7 @@ void tst_KivPictureFiles::pictureFormsOnlyForPictures()
 
     // A real picture shows that each way offers its forms at all.
     const bool offered = file == QLatin1String("picture");
-    const QString path = offered ? picture(QStringLiteral("real.png"), QSize(40, 30)) : namedFile(file);
+    const QString path = offered ? picture(QStringLiteral("real.png"), QSize(40, 30)) : KivTest::makePeerFile(*dir, file);
     QVERIFY(!path.isEmpty());
     // Peer HTML as a message, a card named after a peer's file.
     NamedControl control(path);

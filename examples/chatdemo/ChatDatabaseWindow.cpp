@@ -2,12 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "ChatDatabaseWindow.h"
 
+#include "ChatWindow.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -91,21 +92,7 @@ ChatDatabaseWindow::ChatDatabaseWindow(ChatHistoryModel *model, const DemoPictur
     historyLayout->addWidget(m_history, 1);
     historyLayout->addWidget(m_newMessages, 0, Qt::AlignHCenter);
 
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(historyPanel);
-    splitter->addWidget(composePanel);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setChildrenCollapsible(false);
-    splitter->setSizes({560, 120});
-
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(top);
-    layout->addWidget(splitter, 1);
-    setCentralWidget(central);
+    setCentralWidget(ChatWindow::centralWidget(top, historyPanel, composePanel));
 
     connect(document, &KivRichTextBrowserView::linkTargetHovered, this,
             [this](const QString &url, const QString &description) {

@@ -101,21 +101,10 @@ ChatWindow::ChatWindow(QWidget *parent)
     QWidget::setTabOrder(m_compose, m_sendButton);
     QWidget::setTabOrder(m_sendButton, insertButton);
 
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(m_history);
-    splitter->addWidget(composePanel);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setChildrenCollapsible(false);
-    splitter->setSizes({560, 120});
-
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(title);
-    layout->addWidget(splitter, 1);
-    setCentralWidget(central);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(title);
+    setCentralWidget(centralWidget(top, m_history, composePanel));
 
     connect(m_history, &ChatHistoryView::linkClickReported, this, [this](const QString &url) {
         statusBar()->showMessage(tr("Link clicked: %1 (handed to the URL helper, which opens web and mail "
@@ -163,6 +152,25 @@ void ChatWindow::send()
     m_history->appendMessage(message);
     m_compose->clear();
     m_compose->setFocus();
+}
+
+QWidget *ChatWindow::centralWidget(QLayout *top, QWidget *history, QWidget *compose)
+{
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(history);
+    splitter->addWidget(compose);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({560, 120});
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    return central;
 }
 
 void ChatWindow::insertPicture()

@@ -10,6 +10,7 @@ class ChatComposeView;
 class ChatControl;
 class ChatHistoryView;
 class QAction;
+class QLayout;
 class QPushButton;
 
 /**
@@ -42,6 +43,13 @@ public Q_SLOTS:
     void clearHistory();
     /** Opens @p path at full size in a viewer window. */
     void openPicture(const QString &path);
+
+public:
+    /**
+     * The window's central widget: @p top above a splitter that gives the history
+     * the room the compose panel does not take. Shared by the SQLite window.
+     */
+    static QWidget *centralWidget(QLayout *top, QWidget *history, QWidget *compose);
 
 private:
     void showControlState(ChatControl *control);

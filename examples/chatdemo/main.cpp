@@ -26,6 +26,7 @@
 #include <KivMessageHistoryView.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "ChatDatabaseWindow.h"
 #include "ChatHistoryDatabase.h"
@@ -46,6 +47,33 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "chatdemo: %s\n", qPrintable(message));
     return 1;
+}
+
+// Shows window and runs the application; with a screenshot file, paints the
+// window into that PNG instead and exits. place puts the history where it is
+// first shown, once the window is laid out.
+int run(QWidget &window, const std::function<void()> &place, const QString &screenshot)
+{
+    if (screenshot.isEmpty()) {
+        window.show();
+        place();
+        return QApplication::exec();
+    }
+
+    const QString file = QFileInfo(screenshot).absoluteFilePath();
+    // Laid out and painted like a shown window, without appearing on a screen.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QApplication::processEvents();
+    place();
+    // Hosted controls are moved to their characters while the history is drawn:
+    // the first rendering places them, the second shows them in place.
+    window.grab();
+    const QPixmap shot = window.grab();
+    if (!shot.save(file, "PNG"))
+        return fail(QStringLiteral("cannot write %1").arg(file));
+    std::printf("%s\n", qPrintable(file));
+    return 0;
 }
 
 bool parseSize(const QString &text, QSize *size)
@@ -155,23 +183,7 @@ int main(int argc, char **argv)
             else
                 history->scrollToBottom();
         };
-        if (!parser.isSet(screenshotOption)) {
-            window.show();
-            place();
-            return app.exec();
-        }
-        const QString file = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.show();
-        QApplication::processEvents();
-        place();
-        // The first rendering places the cards, the second shows them in place.
-        window.grab();
-        const QPixmap shot = window.grab();
-        if (!shot.save(file, "PNG"))
-            return fail(QStringLiteral("cannot write %1").arg(file));
-        std::printf("%s\n", qPrintable(file));
-        return 0;
+        return run(window, place, parser.value(screenshotOption));
     }
 
     ChatWindow window;
@@ -189,24 +201,5 @@ int main(int argc, char **argv)
         else
             window.historyView()->setVerticalScrollInBottom();
     };
-    if (!parser.isSet(screenshotOption)) {
-        window.show();
-        place();
-        return app.exec();
-    }
-
-    const QString file = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
-    // Laid out and painted like a shown window, without appearing on a screen.
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.show();
-    QApplication::processEvents();
-    place();
-    // Hosted controls are moved to their characters while the history is drawn:
-    // the first rendering places them, the second shows them in place.
-    window.grab();
-    const QPixmap shot = window.grab();
-    if (!shot.save(file, "PNG"))
-        return fail(QStringLiteral("cannot write %1").arg(file));
-    std::printf("%s\n", qPrintable(file));
-    return 0;
+    return run(window, place, parser.value(screenshotOption));
 }

@@ -64,7 +64,8 @@ bool valueStartsOtherField(const QString &value)
 {
     static const QRegularExpression field(QStringLiteral("[&;?]([^&;?=]*)="));
     QString decoded = value;
-    // Each round makes the text shorter, until nothing is left to decode.
+    // Each round takes a '%' away or makes the text shorter, until nothing is
+    // left to decode.
     for (;;) {
         for (auto it = field.globalMatch(decoded); it.hasNext();) {
             const QString key = it.next().captured(1).trimmed();
@@ -72,6 +73,27 @@ bool valueStartsOtherField(const QString &value)
                 return true;
         }
         const QString next = QUrl::fromPercentEncoding(decoded.toUtf8());
+        if (next == decoded)
+            break;
+        decoded = next;
+    }
+    return false;
+}
+
+// Whether a value, in some round of decoding, ends in an escape it cannot
+// finish ("x?%4"). Decoded in the whole address, that '%' takes the '&' after
+// it as one of its two digits (Qt's decoder, like others, does not check
+// them), and the rest of the value joins the next key: "?%4&cc=" reads as
+// "?fcc=". Decoded alone, the value cannot show that.
+bool valueEndsInOpenEscape(const QString &value)
+{
+    QString decoded = value;
+    for (;;) {
+        const QByteArray bytes = decoded.toUtf8();
+        const int percent = bytes.lastIndexOf('%');
+        if (percent >= 0 && percent >= bytes.size() - 2)
+            return true;
+        const QString next = QUrl::fromPercentEncoding(bytes);
         if (next == decoded)
             break;
         decoded = next;
@@ -95,14 +117,18 @@ QString mailtoForm(const QUrl &url)
             break;
     }
     QStringList fields;
+    bool lastOpen = false;
     const QUrlQuery query(url);
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
         // The same holds for the values: a field that would bring another one
         // along after decoding goes as a whole.
-        if (isAllowedMailField(item.first) && !valueStartsOtherField(item.second)) {
-            fields << item.first.toLower() + QLatin1Char('=')
-                    + QString::fromLatin1(QUrl::toPercentEncoding(item.second));
-        }
+        if (!isAllowedMailField(item.first) || valueStartsOtherField(item.second))
+            continue;
+        // Only a field with another one after it can swallow its '&'.
+        if (lastOpen)
+            fields.removeLast();
+        lastOpen = valueEndsInOpenEscape(item.second);
+        fields << item.first.toLower() + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(item.second));
     }
     QString result = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(addresses, "@,+"));
     if (!fields.isEmpty())

@@ -41,7 +41,10 @@ public:
      * Copy link address copies. A mailto address comes back with only its
      * to, cc, bcc, subject and body fields (any letter case), every value
      * percent-encoded, without a fragment, and without a field whose value
-     * would bring in another field once decoded. An address with hidden
+     * would bring in another field once decoded, or (but for the last field)
+     * ends in an unfinished escape that would take the following '&' as one
+     * of its digits once decoded ("50%" as a subject before another field
+     * goes). An address with hidden
      * characters comes back in displayForm(), and @p openable (when given)
      * is set to false: such an address is shown or copied, never opened.
      */
