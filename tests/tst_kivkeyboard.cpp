@@ -52,6 +52,8 @@ private Q_SLOTS:
     void enterAndSpaceOpenLikeAClick();
     void focusedLinkHasAFocusFrame();
     void clickingClearsTheLinkFocus();
+    void documentEditsKeepTheFocusedLink_data();
+    void documentEditsKeepTheFocusedLink();
     void contextMenuFromTheKeyboard_data();
     void contextMenuFromTheKeyboard();
 
@@ -252,6 +254,75 @@ void tst_KivKeyboard::clickingClearsTheLinkFocus()
     QSignalSpy clicked(view, &KivRichTextBrowserView::linkClicked);
     press(Qt::Key_Return);
     QCOMPARE(clicked.size(), 0);
+}
+
+void tst_KivKeyboard::documentEditsKeepTheFocusedLink_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("text inserted at the start") << QStringLiteral("insertStart") << true;
+    QTest::newRow("text removed before the link") << QStringLiteral("removeBefore") << true;
+    QTest::newRow("a message appended") << QStringLiteral("append") << true;
+    QTest::newRow("a message put before the others") << QStringLiteral("prepend") << true;
+    QTest::newRow("the link's own text removed") << QStringLiteral("removeLink") << false;
+}
+
+void tst_KivKeyboard::documentEditsKeepTheFocusedLink()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, kept);
+    focusLink(QStringLiteral("second"));
+    const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+    const int position = navigator->focusedLinkPosition();
+    const int length = navigator->focusedLinkLength();
+    QVERIFY(position > 4);
+    int shift = 0;
+    if (edit == QLatin1String("insertStart")) {
+        QTextCursor cursor(view->document());
+        cursor.insertText(QStringLiteral("older "));
+        shift = 6;
+    } else if (edit == QLatin1String("removeBefore")) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        shift = -4;
+    } else if (edit == QLatin1String("append") || edit == QLatin1String("prepend")) {
+        // The append API, as a windowed history uses it at either end.
+        QTextCursor cursor = view->beginAppend();
+        if (edit == QLatin1String("prepend")) {
+            cursor.setPosition(0);
+            cursor.insertBlock();
+            cursor.setPosition(0);
+            shift = 1;
+        } else {
+            cursor.insertBlock();
+        }
+        cursor.insertText(QStringLiteral("Ben: "));
+        view->appendHyperLink(&cursor, QStringLiteral("https://example.org/fourth"), QStringLiteral("fourth"));
+        if (edit == QLatin1String("prepend"))
+            shift += 5 + 6;
+        view->endAppend(&cursor);
+    } else {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (!kept) {
+        QCOMPARE(navigator->focusedLinkPosition(), -1);
+        QCOMPARE(focusName(), QStringLiteral("view"));
+        return;
+    }
+    QCOMPARE(navigator->focusedLinkPosition(), position + shift);
+    QCOMPARE(navigator->focusedLinkLength(), length);
+    QCOMPARE(focusName(), QStringLiteral("second"));
+    QCOMPARE(view->textCursor().position(), position + shift);
+    // The keyboard goes on from the link as it was.
+    QSignalSpy clicked(view, &KivRichTextBrowserView::linkClicked);
+    press(Qt::Key_Return);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().first().toString(), QStringLiteral("https://example.org/second"));
+    QCOMPARE(press(Qt::Key_Tab), QStringLiteral("button2"));
 }
 
 void tst_KivKeyboard::contextMenuFromTheKeyboard_data()

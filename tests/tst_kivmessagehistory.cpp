@@ -58,6 +58,8 @@ private Q_SLOTS:
     void findSearchesTheWholeHistory_data();
     void findSearchesTheWholeHistory();
     void tabWalksLinksAcrossWindowEdges();
+    void windowEditsKeepTheFocusedLink_data();
+    void windowEditsKeepTheFocusedLink();
 
     void selectAllCopiesLazily();
     void selectionReachesAcrossTheWindow();
@@ -264,6 +266,8 @@ void tst_KivMessageHistory::slidingKeepsWhatIsShownInPlace()
 void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()
 {
     makeView(3000);
+    // No undo stack could bring a released control's character back.
+    QVERIFY(!doc()->document()->isUndoRedoEnabled());
     const auto check = [this] {
         // A control lives exactly while its message is in the window.
         QSet<int> expected;
@@ -581,6 +585,54 @@ void tst_KivMessageHistory::tabWalksLinksAcrossWindowEdges()
     QTest::keyClick(doc(), Qt::Key_Tab);
     QCOMPARE(navigator->focusedLinkTarget(), QString());
     QCOMPARE(view->topRow(), top);
+}
+
+void tst_KivMessageHistory::windowEditsKeepTheFocusedLink_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("messages appended at the bottom") << QStringLiteral("append");
+    QTest::newRow("older rows before the window") << QStringLiteral("insertFirst");
+    QTest::newRow("a message above it edited") << QStringLiteral("editAbove");
+    QTest::newRow("a message below it removed") << QStringLiteral("removeBelow");
+    QTest::newRow("the window slid by scrolling") << QStringLiteral("scroll");
+}
+
+void tst_KivMessageHistory::windowEditsKeepTheFocusedLink()
+{
+    QFETCH(QString, edit);
+    builder->linkEvery = 1;
+    builder->controlEvery = 0;
+    makeView(2000);
+    doc()->setFocus();
+    QTRY_VERIFY(doc()->hasFocus());
+    KivLinkNavigator *navigator = KivLinkNavigator::of(doc());
+    QVERIFY(navigator);
+    const int start = view->messagePosition(1996);
+    QVERIFY(start >= 0);
+    for (int position = start; position < start + 200 && navigator->focusedLinkPosition() < 0; ++position)
+        navigator->focusLinkAt(position);
+    const QString target = navigator->focusedLinkTarget();
+    QVERIFY(!target.isEmpty());
+    const int first = view->windowFirstRow();
+    if (edit == QLatin1String("append")) {
+        // One at a time, as they arrive, until the window lets go of its top.
+        for (int i = 0; i < 100 && view->windowFirstRow() == first; ++i)
+            model->append(1);
+        QVERIFY(view->windowFirstRow() > first);
+        QVERIFY(view->isAtBottom());
+    } else if (edit == QLatin1String("insertFirst")) {
+        model->insertAt(0, 5);
+    } else if (edit == QLatin1String("editAbove")) {
+        model->edit(1994, QStringLiteral("an edited message, longer than it was before the edit"));
+    } else if (edit == QLatin1String("removeBelow")) {
+        model->remove(1998, 1998);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            scrollInner(-40);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator->focusedLinkTarget(), target);
+    QCOMPARE(doc()->textCursor().position(), navigator->focusedLinkPosition());
 }
 
 void tst_KivMessageHistory::selectAllCopiesLazily()

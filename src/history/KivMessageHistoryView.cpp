@@ -22,6 +22,7 @@
 #include "history/KivMessageHistoryViewPrivate.h"
 #include "objects/KivOleControlFormat.h"
 #include "document/KivDocumentItems.h"
+#include "document/KivTextDocument.h"
 #include "views/KivLinkNavigator.h"
 
 namespace {
@@ -345,15 +346,6 @@ void KivMessageHistoryViewPrivate::fillAndTrim()
         return;
     const int n = rowCount();
     ++busy;
-    // The navigator lets go of its link when an edit moves the caret; the
-    // link, moved with the text, keeps the focus.
-    KivLinkNavigator *navigator = KivLinkNavigator::of(view);
-    QTextCursor focused;
-    if (navigator && navigator->focusedLinkPosition() >= 0) {
-        focused = QTextCursor(view->document());
-        focused.setPosition(navigator->focusedLinkPosition());
-        focused.setPosition(navigator->focusedLinkPosition() + navigator->focusedLinkLength(), QTextCursor::KeepAnchor);
-    }
     // A few rounds at most: each works from the heights measured by the last.
     for (int round = 0; round < 8 && windowCount(); ++round) {
         const int h = viewportHeight();
@@ -414,12 +406,6 @@ void KivMessageHistoryViewPrivate::fillAndTrim()
         const qreal addedHeight = addTop ? tops[size_t(addTop)] : 0;
         // What was on the screen stays where it was.
         setScrollValue(qRound(s + addedHeight - trimmedHeight));
-    }
-    if (!focused.isNull() && focused.hasSelection() && navigator->focusedLinkPosition() < 0) {
-        const int s = scrollValue();
-        navigator->focusLinkAt(focused.selectionStart());
-        caret = pointAt(focused.selectionStart());
-        setScrollValue(s);
     }
     --busy;
     releasePending();
@@ -785,7 +771,6 @@ QString KivMessageHistoryViewPrivate::pieceOf(int row, int from, int to, bool ht
         if (!scratch) {
             scratch = new KivRichTextBrowserView(q);
             scratch->hide();
-            scratch->document()->setUndoRedoEnabled(false);
         }
         scratch->clear();
         QTextCursor cursor(scratch->document());
@@ -820,12 +805,18 @@ bool KivMessageHistoryViewPrivate::tabAcrossEdge(bool forward)
     int from = navigator ? navigator->focusedLinkPosition() : -1;
     if (from < 0)
         from = view->textCursor().position();
+    // Found from the position in the document's index, as the navigator finds it.
     const auto hasNext = [&] {
-        for (const KivDocumentItems::Item &item : KivDocumentItems::scan(view->document())) {
+        const KivDocumentItems *index = KivTextDocument::itemsOf(view->document());
+        if (!index)
+            return false;
+        const std::vector<KivDocumentItems::Item> &all = index->items();
+        const int count = int(all.size());
+        const int start = forward ? index->firstFrom(from + 1) : index->firstFrom(from) - 1;
+        for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
             // Neither a picture nor what shows nothing takes the focus.
-            if (item.kind == KivDocumentItems::Item::Picture || item.kind == KivDocumentItems::Item::Hidden)
-                continue;
-            if (forward ? item.position > from : item.position < from)
+            const KivDocumentItems::Item::Kind kind = all[size_t(i)].kind;
+            if (kind != KivDocumentItems::Item::Picture && kind != KivDocumentItems::Item::Hidden)
                 return true;
         }
         return false;
@@ -972,8 +963,8 @@ KivMessageHistoryView::KivMessageHistoryView(QWidget *parent)
 {
     d->view = new KivHistoryWindowView(d.get(), this);
     d->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Nothing the window removes may come back: its controls' widgets go at once.
-    d->view->document()->setUndoRedoEnabled(false);
+    // Nothing the window removes may come back: the browser view keeps no undo
+    // stack, so its controls' widgets go at once.
     d->bar = new QScrollBar(Qt::Vertical, this);
     d->bar->setAccessibleName(tr("Position in the history"));
     auto *layout = new QHBoxLayout(this);
@@ -995,9 +986,9 @@ KivMessageHistoryView::KivMessageHistoryView(QWidget *parent)
     connect(d->view, &QTextEdit::cursorPositionChanged, d.get(), &KivMessageHistoryViewPrivate::readSelection);
     // The view's own updates of the bar are blocked: every change heard here is the reader's.
     connect(d->bar, &QScrollBar::valueChanged, d.get(), &KivMessageHistoryViewPrivate::onBarAction);
-    // The link navigator takes Tab in an application filter; a filter
-    // installed after it runs before it, and brings the next link in first.
-    qApp->installEventFilter(d.get());
+    // Installed after the view's own filter, so it runs first: Tab brings the
+    // next link into the window before the navigator looks for it.
+    d->view->installEventFilter(d.get());
 }
 
 KivMessageHistoryView::~KivMessageHistoryView()

@@ -72,8 +72,14 @@ KivLinkNavigator::KivLinkNavigator(KivRichTextBrowserView *view, KivOleControlHa
         previousFocus = old;
         focused = now;
     });
+    // The reader moving the caret takes the focus off the link. An edit of the
+    // document moves the caret and the link alike, and the link keeps the focus
+    // unless its own text went.
     connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (!focusedLink.isNull() && this->view->textCursor().position() != focusedLink.selectionStart())
+        if (focusedLink.isNull())
+            return;
+        if (!focusedLink.hasSelection() || focusedLink.document() != this->view->document()
+            || this->view->textCursor().position() != focusedLink.selectionStart())
             clearFocusedLink();
     });
 }

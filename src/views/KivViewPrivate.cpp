@@ -112,25 +112,32 @@ void KivViewPrivate::enableLinkNavigation(KivRichTextBrowserView *browser)
 
 void KivViewPrivate::beginAppend()
 {
-    if (appendPosition >= 0) {
+    if (!appendPosition.isNull()) {
         // The last append never ended: its edit block would keep every later
         // message from being laid out.
         QTextCursor(textDocument).endEditBlock();
         endAppend();
     }
+    // Kept as cursors that move with text put before them, but not with text put
+    // at them: a caret at the end stays there, and one after a message put in
+    // before it stays on the same character (the link the keyboard is on).
     const QTextCursor cursor = owner->textCursor();
-    appendAnchor = cursor.anchor();
-    appendPosition = cursor.position();
+    appendAnchor = QTextCursor(owner->document());
+    appendAnchor.setPosition(cursor.anchor());
+    appendAnchor.setKeepPositionOnInsert(true);
+    appendPosition = QTextCursor(owner->document());
+    appendPosition.setPosition(cursor.position());
+    appendPosition.setKeepPositionOnInsert(true);
 }
 
 void KivViewPrivate::endAppend()
 {
-    if (appendPosition < 0)
+    if (appendPosition.isNull())
         return;
-    const int last = textDocument->characterCount() - 1;
-    const int anchor = qMin(appendAnchor, last);
-    const int position = qMin(appendPosition, last);
-    appendAnchor = appendPosition = -1;
+    const int last = owner->document()->characterCount() - 1;
+    const int anchor = qMin(appendAnchor.position(), last);
+    const int position = qMin(appendPosition.position(), last);
+    appendAnchor = appendPosition = QTextCursor();
     QTextCursor cursor = owner->textCursor();
     if (cursor.anchor() == anchor && cursor.position() == position)
         return;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTextCursor>
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,6 @@ class KivRichTextBase;
 class KivRichTextBrowserView;
 class KivTextDocument;
 class QHelpEvent;
-class QTextCursor;
 class QWidget;
 
 /**
@@ -127,9 +127,9 @@ private:
     bool detached = false;
     bool keepsInteractionFlags = false;
     int interactionFlags = 0;
-    // The view's cursor when the open append began; -1 when none is open.
-    int appendAnchor = -1;
-    int appendPosition = -1;
+    // The view's cursor when the open append began; null when none is open.
+    QTextCursor appendAnchor;
+    QTextCursor appendPosition;
 };
 
 #endif // KIVVIEWPRIVATE_H
