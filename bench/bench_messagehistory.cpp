@@ -39,6 +39,25 @@ namespace {
 
 const QSize ViewSize(800, 600);
 
+// What both benchmark models answer for a message in each role.
+QVariant roleData(const Message &m, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return m.text;
+    case Qt::UserRole:
+        return m.sender;
+    case Qt::UserRole + 1:
+        return m.href;
+    case Qt::UserRole + 2:
+        return m.linkText;
+    case Qt::UserRole + 3:
+        return !m.picture.isEmpty();
+    default:
+        return QVariant();
+    }
+}
+
 // A client's own store held in memory: one struct a message.
 class MemoryModel : public QAbstractListModel
 {
@@ -56,20 +75,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const Message &m = rows[size_t(index.row())];
-        switch (role) {
-        case Qt::DisplayRole:
-            return m.text;
-        case Qt::UserRole:
-            return m.sender;
-        case Qt::UserRole + 1:
-            return m.href;
-        case Qt::UserRole + 2:
-            return m.linkText;
-        case Qt::UserRole + 3:
-            return !m.picture.isEmpty();
-        default:
-            return QVariant();
-        }
+        return roleData(m, role);
     }
     void append()
     {
@@ -116,20 +122,7 @@ public:
             pages.insert(page, rows);
         }
         const Message &m = (*rows)[size_t(index.row() - page * 256)];
-        switch (role) {
-        case Qt::DisplayRole:
-            return m.text;
-        case Qt::UserRole:
-            return m.sender;
-        case Qt::UserRole + 1:
-            return m.href;
-        case Qt::UserRole + 2:
-            return m.linkText;
-        case Qt::UserRole + 3:
-            return !m.picture.isEmpty();
-        default:
-            return QVariant();
-        }
+        return roleData(m, role);
     }
     QString connection;
     int count;

@@ -176,14 +176,8 @@ void KivMessageHistoryViewPrivate::setModel(QAbstractItemModel *m)
 
 void KivMessageHistoryViewPrivate::onModelReset()
 {
-    ++busy;
-    QTextCursor cursor(view->document());
-    cursor.beginEditBlock();
     if (windowCount())
-        removeMessages(cursor, 0, windowCount() - 1);
-    cursor.endEditBlock();
-    --busy;
-    releasePending();
+        removeWindowMessages(0, windowCount() - 1);
     first = 0;
     tops.assign(1, 0);
     resetCache();
@@ -191,6 +185,17 @@ void KivMessageHistoryViewPrivate::onModelReset()
         resetWindow(rowCount() - 1, 0, true);
     else
         updateBar();
+}
+
+void KivMessageHistoryViewPrivate::removeWindowMessages(int k0, int k1)
+{
+    ++busy;
+    QTextCursor cursor(view->document());
+    cursor.beginEditBlock();
+    removeMessages(cursor, k0, k1);
+    cursor.endEditBlock();
+    --busy;
+    releasePending();
 }
 
 void KivMessageHistoryViewPrivate::removeMessages(QTextCursor &cursor, int k0, int k1)
@@ -594,13 +599,7 @@ void KivMessageHistoryViewPrivate::onRowsRemoved(const QModelIndex &parent, int 
         const qreal removedAbove = qBound<qreal>(0, s - tops[size_t(k0)], tops[size_t(k1) + 1] - tops[size_t(k0)]);
         if (k0 == 0 && k1 == windowCount() - 1) {
             const int top = from;
-            ++busy;
-            QTextCursor cursor(view->document());
-            cursor.beginEditBlock();
-            removeMessages(cursor, k0, k1);
-            cursor.endEditBlock();
-            --busy;
-            releasePending();
+            removeWindowMessages(k0, k1);
             cache.remove(from, to);
             first = 0;
             tops.assign(1, 0);
@@ -610,13 +609,7 @@ void KivMessageHistoryViewPrivate::onRowsRemoved(const QModelIndex &parent, int 
                 afterScroll();
             return;
         }
-        ++busy;
-        QTextCursor cursor(view->document());
-        cursor.beginEditBlock();
-        removeMessages(cursor, k0, k1);
-        cursor.endEditBlock();
-        --busy;
-        releasePending();
+        removeWindowMessages(k0, k1);
         if (from < first)
             first = from;
         cache.remove(from, to);

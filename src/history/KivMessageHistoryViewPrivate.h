@@ -79,6 +79,8 @@ public:
     void measure();
     /** Hands the controls collected by removeMessages() to the builder. */
     void releasePending();
+    /** Window messages @p k0 to @p k1 out of the document in an edit block of their own, their controls released. */
+    void removeWindowMessages(int k0, int k1);
 
     void updateBar();
     void updateBottomState();
