@@ -83,4 +83,25 @@ public:
     QWidget *parentAtSetHost = nullptr;
 };
 
+// A card that shows the picture @p path and names it in its format, as a
+// client's picture card does.
+class KivPictureCardControl : public KivTestControl
+{
+public:
+    explicit KivPictureCardControl(const QString &path, const QString &description = QString())
+        : path(path)
+        , description(description)
+    {
+    }
+    void initFormat(QTextCharFormat &format) override
+    {
+        KivTestControl::initFormat(format);
+        format.setProperty(QTextFormat::ImageName, path);
+    }
+    QString describe() const override { return description; }
+
+    QString path;
+    QString description;
+};
+
 #endif // KIVTESTCONTROL_H

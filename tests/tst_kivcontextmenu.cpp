@@ -22,23 +22,6 @@
 
 namespace {
 
-// A hosted control that shows a picture and says so in its format.
-class PictureControl : public KivTestControl
-{
-public:
-    explicit PictureControl(const QString &path)
-        : path(path)
-    {
-    }
-    void initFormat(QTextCharFormat &format) override
-    {
-        KivTestControl::initFormat(format);
-        format.setProperty(QTextFormat::ImageName, path);
-    }
-    QString describe() const override { return QStringLiteral("a picture card"); }
-    QString path;
-};
-
 using Actions = KivRichTextEditView::ContextMenuActions;
 
 QPoint caretPoint(QTextEdit *edit, int position, int dx = 2)
@@ -218,7 +201,7 @@ void tst_KivContextMenu::hookSeesWhatIsUnderTheClick()
     const QString href = QStringLiteral("https://example.org/notes");
     const QString picture = makeJpeg(QStringLiteral("menu.jpg"), Qt::red);
     QVERIFY(!picture.isEmpty());
-    PictureControl control(picture);
+    KivPictureCardControl control(picture, QStringLiteral("a picture card"));
 
     KivRichTextEditView *view = nullptr;
     int position = -1;
@@ -497,7 +480,7 @@ void tst_KivContextMenu::pictureActionsOnlyForPictures()
     const KivTest::ClipboardKeeper keeper;
     const QString path = makeFile(file);
     QVERIFY(!path.isEmpty());
-    PictureControl control(path);
+    KivPictureCardControl control(path, QStringLiteral("a picture card"));
     // The image where it takes room (a view that shows thumbnails), the card in
     // the history.
     KivRichTextEditView *view = nullptr;

@@ -33,22 +33,6 @@ public:
     QString describe() const override { return QStringLiteral("report.pdf, 40 % received"); }
 };
 
-// A card named after a file, as a client builds one from a peer's file name.
-class NamedControl : public KivTestControl
-{
-public:
-    explicit NamedControl(const QString &path)
-        : path(path)
-    {
-    }
-    void initFormat(QTextCharFormat &format) override
-    {
-        KivTestControl::initFormat(format);
-        format.setProperty(QTextFormat::ImageName, path);
-    }
-    QString path;
-};
-
 constexpr QChar ObjectChar = QChar::ObjectReplacementCharacter;
 
 QList<double> zoomScales(QTextDocument *doc)
@@ -332,7 +316,7 @@ void tst_KivPictureFiles::pictureFormsOnlyForPictures()
     const QString path = offered ? picture(QStringLiteral("real.png"), QSize(40, 30)) : KivTest::makePeerFile(*dir, file);
     QVERIFY(!path.isEmpty());
     // Peer HTML as a message, a card named after a peer's file.
-    NamedControl control(path);
+    KivPictureCardControl control(path);
     view->setPictureFileTransfer(true);
     if (where == QLatin1String("image")) {
         view->setHtml(QStringLiteral("<p><img src=\"%1\"> sent a picture</p>").arg(path.toHtmlEscaped()));
