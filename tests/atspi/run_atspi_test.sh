@@ -12,7 +12,7 @@ fixture=$1 check=$2 launcher=$3
 "$launcher" --launch-immediately --a11y=1 &
 launcher_pid=$!
 address=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
         org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ')
     [ -n "$address" ] && break
