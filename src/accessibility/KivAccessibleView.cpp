@@ -43,14 +43,15 @@ bool isSpace(QChar c)
 }
 
 // What an object character reads as; empty for one that shows nothing.
-QString objectText(const KivDocumentItems::Item &item)
+QString objectText(const QTextDocument *doc, const KivDocumentItems::Item &item)
 {
     if (item.kind == KivDocumentItems::Item::Picture)
         return QCoreApplication::translate("KivRichTextEditView", "picture: %1").arg(QFileInfo(item.target).fileName());
     if (!item.control)
         return QString();
     // Read now, so the widget's name follows what the control says too.
-    KivOleControlHandler::nameByDescription(item.control);
+    if (const auto *ours = qobject_cast<const KivTextDocument *>(doc))
+        ours->controlHandler()->nameByDescription(item.control);
     QString text = item.control->describe();
     if (text.isEmpty() && item.control->widget())
         text = item.control->widget()->accessibleName();
@@ -79,7 +80,7 @@ QString expansionText(const QTextDocument *doc, const KivDocumentItems::Item &it
 {
     if (item.kind == KivDocumentItems::Item::Hidden)
         return QString();
-    QString text = objectText(item);
+    QString text = objectText(doc, item);
     if (!text.isEmpty()) {
         if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
             text.prepend(QLatin1Char(' '));
