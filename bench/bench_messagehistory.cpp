@@ -39,7 +39,7 @@ namespace {
 
 const QSize ViewSize(800, 600);
 
-// What both benchmark models answer for a message in each role.
+// What the SQLite model answers for a message in each role.
 QVariant roleData(const Message &m, int role)
 {
     switch (role) {
@@ -58,15 +58,18 @@ QVariant roleData(const Message &m, int role)
     }
 }
 
-// A client's own store held in memory: one struct a message.
+// A client's own store held in memory the way a client keeps a million of
+// them: the texts as UTF-8 in one buffer, senders interned, twelve bytes of
+// index a message. (Five QStrings a message cost 630 bytes each.)
 class MemoryModel : public QAbstractListModel
 {
 public:
     explicit MemoryModel(int count)
     {
         rows.reserve(size_t(count));
+        texts.reserve(count * 120);
         for (int i = 0; i < count; ++i)
-            rows.push_back(message(i));
+            add(message(i));
     }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -74,23 +77,65 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        const Message &m = rows[size_t(index.row())];
-        return roleData(m, role);
+        const Row &r = rows[size_t(index.row())];
+        const char *text = texts.constData() + r.offset;
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromUtf8(text, r.text);
+        case Qt::UserRole:
+            return senders.at(r.sender);
+        case Qt::UserRole + 1:
+            return QString::fromUtf8(text + r.text, r.href);
+        case Qt::UserRole + 2:
+            return QString::fromUtf8(text + r.text + r.href, r.link);
+        case Qt::UserRole + 3:
+            return r.picture;
+        default:
+            return QVariant();
+        }
     }
     void append()
     {
         const int n = int(rows.size());
         beginInsertRows(QModelIndex(), n, n);
-        rows.push_back(message(n));
+        add(message(n));
         endInsertRows();
     }
     void truncate(int count)
     {
         beginRemoveRows(QModelIndex(), count, int(rows.size()) - 1);
+        texts.truncate(int(rows[size_t(count)].offset));
         rows.resize(size_t(count));
         endRemoveRows();
     }
-    std::vector<Message> rows;
+
+private:
+    struct Row
+    {
+        quint32 offset;
+        quint16 text;
+        quint16 href;
+        quint16 link;
+        quint8 sender;
+        bool picture;
+    };
+    void add(const Message &m)
+    {
+        int sender = senders.indexOf(m.sender);
+        if (sender < 0) {
+            sender = int(senders.size());
+            senders.append(m.sender);
+        }
+        const QByteArray text = m.text.toUtf8();
+        const QByteArray href = m.href.toUtf8();
+        const QByteArray link = m.linkText.toUtf8();
+        rows.push_back({quint32(texts.size()), quint16(text.size()), quint16(href.size()), quint16(link.size()),
+                        quint8(sender), !m.picture.isEmpty()});
+        texts += text + href + link;
+    }
+    std::vector<Row> rows;
+    QByteArray texts;
+    QStringList senders;
 };
 
 // The same messages in an SQLite file, read a page at a time with a few pages kept.

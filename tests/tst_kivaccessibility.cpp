@@ -456,6 +456,8 @@ void tst_KivAccessibility::hostedWidgetNamedByItsControl()
     historyInterface()->textInterface()->text(0, -1);
     const QString now = frame && ownName.isEmpty() ? frame->description : expected;
     QCOMPARE(widget->text(QAccessible::Name), now);
+    // What the library remembers of the name it gave is its own, not on the client's widget.
+    QVERIFY(hosted->widget()->dynamicPropertyNames().isEmpty());
     // The client names it later: its name wins from then on.
     hosted->widget()->setAccessibleName(QStringLiteral("Team lunch"));
     historyInterface()->textInterface()->text(0, -1);

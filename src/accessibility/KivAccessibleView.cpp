@@ -45,15 +45,15 @@ bool isSpace(QChar c)
 
 // What an object character reads as; empty for one that shows nothing. With
 // @p nameWidget the control's widget is named by it too.
-QString objectText(const KivDocumentItems::Item &item, bool nameWidget)
+QString objectText(const QTextDocument *doc, const KivDocumentItems::Item &item, bool nameWidget)
 {
     if (item.kind == KivDocumentItems::Item::Picture)
         return QCoreApplication::translate("KivRichTextEditView", "picture: %1").arg(QFileInfo(item.target).fileName());
     if (!item.control)
         return QString();
     // Read now, so the widget's name follows what the control says too.
-    if (nameWidget)
-        KivOleControlHandler::nameByDescription(item.control);
+    if (const auto *ours = nameWidget ? qobject_cast<const KivTextDocument *>(doc) : nullptr)
+        ours->controlHandler()->nameByDescription(item.control);
     QString text = item.control->describe();
     if (text.isEmpty() && item.control->widget())
         text = item.control->widget()->accessibleName();
@@ -79,11 +79,12 @@ QString rawTextFrom(const QTextDocument *doc, int from)
 // What an object character reads as in its place: set apart from the words
 // around it, so that it does not run into them. The neighbours are read from
 // @p raw, the document's characters as they are now.
-QString expansionText(const QString &raw, const KivDocumentItems::Item &item, bool nameWidget = true)
+QString expansionText(const QTextDocument *doc, const QString &raw, const KivDocumentItems::Item &item,
+                      bool nameWidget = true)
 {
     if (item.kind == KivDocumentItems::Item::Hidden)
         return QString();
-    QString text = objectText(item, nameWidget);
+    QString text = objectText(doc, item, nameWidget);
     if (!text.isEmpty()) {
         if (item.position > 0 && item.position <= raw.size() && !isSpace(raw.at(item.position - 1)))
             text.prepend(QLatin1Char(' '));
@@ -94,7 +95,7 @@ QString expansionText(const QString &raw, const KivDocumentItems::Item &item, bo
 }
 
 // Counts the passes of the event loop in which the text was read: the texts of
-// controls, which change without the document, are asked for once a pass.
+// controls, which change without the document, are asked for by the pass.
 quint64 readingPass()
 {
     static quint64 pass = 0;
@@ -577,7 +578,7 @@ void KivAccessibleView::readFrom(int position) const
             r.controlIndices.append(r.expansions.size());
             r.controlExpansions.insert(item.control, r.expansions.size());
         }
-        r.expansions.append({item.position, expansionText(r.raw, item), item.control});
+        r.expansions.append({item.position, expansionText(document(), r.raw, item), item.control});
     };
     if (index) {
         const std::vector<KivDocumentItems::Item> &items = index->items();
@@ -639,9 +640,9 @@ bool KivAccessibleView::controlTextsChanged() const
         item.kind = KivDocumentItems::Item::Control;
         item.position = e.position;
         item.control = e.control;
-        QString now = expansionText(r.raw, item, nameWidget);
+        QString now = expansionText(document(), r.raw, item, nameWidget);
         if (now != e.text && !nameWidget)
-            now = expansionText(r.raw, item);
+            now = expansionText(document(), r.raw, item);
         if (now != e.text) {
             e.text = now;
             if (first < 0 || i < first)

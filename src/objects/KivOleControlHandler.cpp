@@ -18,19 +18,17 @@
 namespace {
 // Room left free on either side of a control's widget.
 constexpr qreal ControlMargin = 2.0;
-// The accessible name the handler last gave a widget: one the client set after
-// it differs from it, and is kept.
-const char DescribedNameProperty[] = "_kiv_described_name";
 }
 
 void KivOleControlHandler::nameByDescription(KivOleControlInterface *control)
 {
-    QWidget *widget = control ? control->widget() : nullptr;
+    const auto entry = entries.find(control);
+    QWidget *widget = entry != entries.end() ? entry->widget.data() : nullptr;
     if (!widget)
         return;
+    // A name other than the one given here last is the client's, and is kept.
     const QString own = widget->accessibleName();
-    const QVariant given = widget->property(DescribedNameProperty);
-    if (!own.isEmpty() && own != given.toString())
+    if (!own.isEmpty() && own != entry->describedName)
         return;
     if (own.isEmpty()) {
         // A button or a label is named by its text.
@@ -41,7 +39,7 @@ void KivOleControlHandler::nameByDescription(KivOleControlInterface *control)
     const QString described = control->describe();
     if (described == own)
         return;
-    widget->setProperty(DescribedNameProperty, described);
+    entry->describedName = described;
     widget->setAccessibleName(described);
 }
 

@@ -114,7 +114,7 @@ public:
      * describe() when it names itself nothing (a frame of labels); a name of its
      * own, given by the client or its text, stays.
      */
-    static void nameByDescription(KivOleControlInterface *control);
+    void nameByDescription(KivOleControlInterface *control);
 
     /** The controls inserted so far and not released, in insertion order. Internal: only the tests call it. */
     const QList<KivOleControlInterface *> &controls() const { return controlList; }
@@ -129,6 +129,8 @@ private:
     {
         QPointer<QWidget> widget;
         int id = 0;
+        // The accessible name last given to the widget from describe().
+        QString describedName;
     };
 
     bool holdsControl(int posInDocument, KivOleControlInterface *control) const;
