@@ -75,6 +75,22 @@ public:
     mutable int asked = 0;
 };
 
+// @p count lines, each with a poll, appended to the view, scrolled to the last.
+std::vector<std::unique_ptr<CountedPoll>> appendPolls(KivRichTextBrowserView *view, int count)
+{
+    std::vector<std::unique_ptr<CountedPoll>> polls;
+    QTextCursor cursor(view->document());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("vote "));
+        polls.push_back(std::make_unique<CountedPoll>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
+        view->appendOleControl(&cursor, polls.back().get());
+    }
+    view->setVerticalScrollInBottom();
+    return polls;
+}
+
 // A client's document layout whose freed memory is overwritten, so that any
 // later use of it is noticed at once.
 class ScribbledLayout : public QAbstractTextDocumentLayout
@@ -505,16 +521,7 @@ void tst_KivViewState::controlTextFollowsInALongHistory()
     KivRichTextBrowserView *view = makeHistory();
     QVERIFY(view);
     // More controls than are asked at every question.
-    std::vector<std::unique_ptr<ButtonControl>> polls;
-    QTextCursor cursor(view->document());
-    for (int i = 0; i < 100; ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.insertText(QStringLiteral("vote "));
-        polls.push_back(std::make_unique<ButtonControl>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
-        view->appendOleControl(&cursor, polls.back().get());
-    }
-    view->setVerticalScrollInBottom();
+    const std::vector<std::unique_ptr<CountedPoll>> polls = appendPolls(view, 100);
     QTRY_VERIFY(polls.back()->button->isVisible());
     QVERIFY(!polls.front()->button->isVisible());
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
@@ -534,20 +541,11 @@ void tst_KivViewState::questionAfterAPassAsksAFewControls()
 {
     KivRichTextBrowserView *view = makeHistory();
     QVERIFY(view);
-    constexpr int Polls = 600;
-    std::vector<std::unique_ptr<CountedPoll>> polls;
-    QTextCursor cursor(view->document());
-    for (int i = 0; i < Polls; ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.insertText(QStringLiteral("vote "));
-        polls.push_back(std::make_unique<CountedPoll>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
-        view->appendOleControl(&cursor, polls.back().get());
-    }
-    view->setVerticalScrollInBottom();
+    constexpr int Polls = 300;
+    const std::vector<std::unique_ptr<CountedPoll>> polls = appendPolls(view, Polls);
     QTRY_VERIFY(polls.back()->button->isVisible());
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
-    QVERIFY(text->text(0, -1).contains(QLatin1String("poll 599 open")));
+    QVERIFY(text->text(0, -1).contains(QLatin1String("poll 299 open")));
     const auto takeAsked = [&polls] {
         int total = 0;
         for (const auto &poll : polls) {

@@ -4,7 +4,6 @@
 #include "KivAccessibleView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
@@ -16,6 +15,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
@@ -628,6 +629,7 @@ bool KivAccessibleView::controlTextsChanged() const
     // a time, one step a pass of the event loop: a screen reader asks each
     // question in a pass of its own, and no question waits for the whole history.
     constexpr int AskedAlways = 64;
+    constexpr int FarAskedPerPass = 16;
     const auto *ours = qobject_cast<const KivTextDocument *>(document());
     const KivOleControlHandler *handler = ours ? ours->controlHandler() : nullptr;
     const int controls = r.controlIndices.size();
@@ -656,11 +658,14 @@ bool KivAccessibleView::controlTextsChanged() const
         // Found by control: the reading is of the document as it is now.
         for (QWidget *widget : linkFocus().shownControlWidgets(widget())) {
             KivOleControlInterface *control = handler->controlOf(widget);
-            for (auto it = r.controlExpansions.constFind(control); control && it != r.controlExpansions.cend() && it.key() == control; ++it)
+            if (!control)
+                continue;
+            for (auto it = r.controlExpansions.constFind(control);
+                 it != r.controlExpansions.cend() && it.key() == control; ++it)
                 ask(*it, true);
         }
         if (!r.controlsAsked) {
-            for (int n = 0; n < AskedAlways; ++n) {
+            for (int n = 0; n < FarAskedPerPass; ++n) {
                 const int at = r.nextAsked % controls;
                 ask(r.controlIndices.at(at), false);
                 r.nextAsked = at + 1;
