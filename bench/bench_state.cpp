@@ -5,7 +5,8 @@
 // the same content in the same process. B15: Tab to the next link (a
 // QTextBrowser finds it from the cursor). B16: what a screen reader asks at
 // one arrow key (caret move, cursor position, character count, text at the
-// offset, character rectangle, attributes), beside a stock QTextEdit. B17: all
+// offset, character rectangle, attributes), beside a stock QTextEdit, also with
+// a pass of the event loop before each key (B16_arrowkeypass). B17: all
 // 2000 link children of a view, enumerated by a screen reader (a stock
 // QTextBrowser has no such children: an absolute goal).
 #include <QAccessible>
@@ -186,7 +187,10 @@ void B15_tab(benchmark::State &state, int messages, bool ours)
     state.counters["moved"] = double(moved) / double(state.iterations());
 }
 
-void B16_arrowKey(benchmark::State &state, int messages, bool ours)
+// With passBefore a pass of the event loop comes before each key, untimed: a
+// screen reader's questions reach the view over D-Bus, each in a pass of its
+// own, and what a view leaves for the next pass is asked for at the first one.
+void B16_arrowKey(benchmark::State &state, int messages, bool ours, bool passBefore)
 {
     QTextEdit *edit = stateHistory(messages, ours, false).edit;
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(edit);
@@ -197,8 +201,14 @@ void B16_arrowKey(benchmark::State &state, int messages, bool ours)
     }
     const int start = middleLinkStart(edit->document(), messages) - 20;
     int position = start;
-    qint64 sink = 0;
+    // The reader has read the text before: the first reading of all is not a key's.
+    qint64 sink = text->characterCount();
     for (auto _ : state) {
+        if (passBefore) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
         // One arrow key to the right, and what a reader asks about it.
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(++position);
@@ -244,8 +254,11 @@ void registerStateBenchmarks()
             const std::string side = ours ? "ours" : "stock";
             benchmark::RegisterBenchmark(("B15_tab_" + k + side).c_str(), B15_tab, n, ours)
                 ->Unit(benchmark::kMicrosecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("B16_arrowkey_" + k + side).c_str(), B16_arrowKey, n, ours)
+            benchmark::RegisterBenchmark(("B16_arrowkey_" + k + side).c_str(), B16_arrowKey, n, ours, false)
                 ->Unit(benchmark::kMicrosecond)->UseRealTime();
+            // Each pass paints: a fixed count keeps the untimed part short.
+            benchmark::RegisterBenchmark(("B16_arrowkeypass_" + k + side).c_str(), B16_arrowKey, n, ours, true)
+                ->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
         }
     }
     benchmark::RegisterBenchmark("B17_linkchildren_2000_ours", B17_linkChildren, true)

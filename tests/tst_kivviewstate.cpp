@@ -62,6 +62,35 @@ public:
     const bool growing;
 };
 
+// A poll that counts how often its text is asked for.
+class CountedPoll : public ButtonControl
+{
+public:
+    using ButtonControl::ButtonControl;
+    QString describe() const override
+    {
+        ++asked;
+        return ButtonControl::describe();
+    }
+    mutable int asked = 0;
+};
+
+// @p count lines, each with a poll, appended to the view, scrolled to the last.
+std::vector<std::unique_ptr<CountedPoll>> appendPolls(KivRichTextBrowserView *view, int count)
+{
+    std::vector<std::unique_ptr<CountedPoll>> polls;
+    QTextCursor cursor(view->document());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("vote "));
+        polls.push_back(std::make_unique<CountedPoll>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
+        view->appendOleControl(&cursor, polls.back().get());
+    }
+    view->setVerticalScrollInBottom();
+    return polls;
+}
+
 // A client's document layout whose freed memory is overwritten, so that any
 // later use of it is noticed at once.
 class ScribbledLayout : public QAbstractTextDocumentLayout
@@ -126,6 +155,7 @@ private Q_SLOTS:
     void danglingAppendIsClosed();
     void insertRemoveCyclesKeepFormatsBounded();
     void controlTextFollowsInALongHistory();
+    void questionAfterAPassAsksAFewControls();
     void textAtOffsetAsQtFindsIt_data();
     void textAtOffsetAsQtFindsIt();
     void itemIndexAndReadingFollowEdits_data();
@@ -491,16 +521,7 @@ void tst_KivViewState::controlTextFollowsInALongHistory()
     KivRichTextBrowserView *view = makeHistory();
     QVERIFY(view);
     // More controls than are asked at every question.
-    std::vector<std::unique_ptr<ButtonControl>> polls;
-    QTextCursor cursor(view->document());
-    for (int i = 0; i < 100; ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.insertText(QStringLiteral("vote "));
-        polls.push_back(std::make_unique<ButtonControl>(QStringLiteral("Vote %1").arg(i), QStringLiteral("poll %1 open").arg(i)));
-        view->appendOleControl(&cursor, polls.back().get());
-    }
-    view->setVerticalScrollInBottom();
+    const std::vector<std::unique_ptr<CountedPoll>> polls = appendPolls(view, 100);
     QTRY_VERIFY(polls.back()->button->isVisible());
     QVERIFY(!polls.front()->button->isVisible());
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
@@ -510,6 +531,40 @@ void tst_KivViewState::controlTextFollowsInALongHistory()
     polls.back()->description = QStringLiteral("poll 99 closed");
     QVERIFY(text->text(0, -1).contains(QLatin1String("poll 99 closed")));
     // Far away: once the event loop came round.
+    polls.front()->description = QStringLiteral("poll 0 closed");
+    QTRY_VERIFY(text->text(0, -1).contains(QLatin1String("poll 0 closed")));
+    KivAccessibleView fresh(view);
+    QCOMPARE(text->text(0, -1), fresh.text(0, -1));
+}
+
+void tst_KivViewState::questionAfterAPassAsksAFewControls()
+{
+    KivRichTextBrowserView *view = makeHistory();
+    QVERIFY(view);
+    constexpr int Polls = 300;
+    const std::vector<std::unique_ptr<CountedPoll>> polls = appendPolls(view, Polls);
+    QTRY_VERIFY(polls.back()->button->isVisible());
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
+    QVERIFY(text->text(0, -1).contains(QLatin1String("poll 299 open")));
+    const auto takeAsked = [&polls] {
+        int total = 0;
+        for (const auto &poll : polls) {
+            total += poll->asked;
+            poll->asked = 0;
+        }
+        return total;
+    };
+
+    // A screen reader asks each question in a pass of the event loop of its
+    // own: one question must not ask every control of the history.
+    for (int question = 0; question < 5; ++question) {
+        QCoreApplication::processEvents();
+        takeAsked();
+        QVERIFY(text->characterCount() > Polls);
+        const int asked = takeAsked();
+        QVERIFY2(asked > 0 && asked < Polls / 4, qPrintable(QString::number(asked)));
+    }
+    // A far control's new text is still read after a few passes.
     polls.front()->description = QStringLiteral("poll 0 closed");
     QTRY_VERIFY(text->text(0, -1).contains(QLatin1String("poll 0 closed")));
     KivAccessibleView fresh(view);

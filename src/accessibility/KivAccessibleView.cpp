@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "KivOleControlInterface.h"
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
@@ -42,15 +44,16 @@ bool isSpace(QChar c)
     return c.isSpace() || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
-// What an object character reads as; empty for one that shows nothing.
-QString objectText(const QTextDocument *doc, const KivDocumentItems::Item &item)
+// What an object character reads as; empty for one that shows nothing. With
+// @p nameWidget the control's widget is named by it too.
+QString objectText(const QTextDocument *doc, const KivDocumentItems::Item &item, bool nameWidget)
 {
     if (item.kind == KivDocumentItems::Item::Picture)
         return QCoreApplication::translate("KivRichTextEditView", "picture: %1").arg(QFileInfo(item.target).fileName());
     if (!item.control)
         return QString();
     // Read now, so the widget's name follows what the control says too.
-    if (const auto *ours = qobject_cast<const KivTextDocument *>(doc))
+    if (const auto *ours = nameWidget ? qobject_cast<const KivTextDocument *>(doc) : nullptr)
         ours->controlHandler()->nameByDescription(item.control);
     QString text = item.control->describe();
     if (text.isEmpty() && item.control->widget())
@@ -75,24 +78,25 @@ QString rawTextFrom(const QTextDocument *doc, int from)
 }
 
 // What an object character reads as in its place: set apart from the words
-// around it, so that it does not run into them.
-QString expansionText(const QTextDocument *doc, const KivDocumentItems::Item &item)
+// around it, so that it does not run into them. The neighbours are read from
+// @p raw, the document's characters as they are now.
+QString expansionText(const QTextDocument *doc, const QString &raw, const KivDocumentItems::Item &item,
+                      bool nameWidget = true)
 {
     if (item.kind == KivDocumentItems::Item::Hidden)
         return QString();
-    QString text = objectText(doc, item);
+    QString text = objectText(doc, item, nameWidget);
     if (!text.isEmpty()) {
-        if (item.position > 0 && !isSpace(doc->characterAt(item.position - 1)))
+        if (item.position > 0 && item.position <= raw.size() && !isSpace(raw.at(item.position - 1)))
             text.prepend(QLatin1Char(' '));
-        const QChar next = doc->characterAt(item.position + 1);
-        if (item.position + 1 < doc->characterCount() - 1 && !isSpace(next))
+        if (item.position + 1 < raw.size() && !isSpace(raw.at(item.position + 1)))
             text.append(QLatin1Char(' '));
     }
     return text;
 }
 
 // Counts the passes of the event loop in which the text was read: the texts of
-// controls, which change without the document, are asked for once a pass.
+// controls, which change without the document, are asked for by the pass.
 quint64 readingPass()
 {
     static quint64 pass = 0;
@@ -563,10 +567,19 @@ void KivAccessibleView::readFrom(int position) const
     int keep = 0;
     while (keep < r.expansions.size() && r.expansions.at(keep).position < position)
         ++keep;
+    const auto cut = std::lower_bound(r.controlIndices.begin(), r.controlIndices.end(), keep);
+    for (auto it = cut; it != r.controlIndices.end(); ++it)
+        r.controlExpansions.remove(r.expansions.at(*it).control, *it);
+    r.controlIndices.erase(cut, r.controlIndices.end());
     r.expansions.resize(keep);
     const auto add = [&](const KivDocumentItems::Item &item) {
-        if (item.kind != KivDocumentItems::Item::Link && item.position >= position)
-            r.expansions.append({item.position, expansionText(doc, item), item.control});
+        if (item.kind == KivDocumentItems::Item::Link || item.position < position)
+            return;
+        if (item.control) {
+            r.controlIndices.append(r.expansions.size());
+            r.controlExpansions.insert(item.control, r.expansions.size());
+        }
+        r.expansions.append({item.position, expansionText(document(), r.raw, item), item.control});
     };
     if (index) {
         const std::vector<KivDocumentItems::Item> &items = index->items();
@@ -611,23 +624,27 @@ void KivAccessibleView::placeFrom(int first, int position) const
 bool KivAccessibleView::controlTextsChanged() const
 {
     Reading &r = cache;
-    const QTextDocument *doc = document();
-    // Every control at every question in a short history; in a long one every
-    // control once a pass of the event loop, those on screen at every question.
+    // Every control at every question in a short history. In a long one the
+    // controls on screen at every question, and a round of the others a few at
+    // a time, one step a pass of the event loop: a screen reader asks each
+    // question in a pass of its own, and no question waits for the whole history.
     constexpr int AskedAlways = 64;
-    const auto *ours = qobject_cast<const KivTextDocument *>(doc);
+    constexpr int FarAskedPerPass = 16;
+    const auto *ours = qobject_cast<const KivTextDocument *>(document());
     const KivOleControlHandler *handler = ours ? ours->controlHandler() : nullptr;
-    const bool all = !r.controlsAsked || !handler || handler->controls().size() <= AskedAlways
-        || !linkFocus().shownControlWidgets;
-    r.controlsAsked = true;
+    const int controls = r.controlIndices.size();
+    const bool all = !handler || controls <= AskedAlways || !linkFocus().shownControlWidgets;
     int first = -1;
-    const auto ask = [&](int i) {
+    // A widget far from the screen is named again only when its control's text changed.
+    const auto ask = [&](int i, bool nameWidget) {
         Expansion &e = r.expansions[i];
         KivDocumentItems::Item item;
         item.kind = KivDocumentItems::Item::Control;
         item.position = e.position;
         item.control = e.control;
-        const QString now = expansionText(doc, item);
+        QString now = expansionText(document(), r.raw, item, nameWidget);
+        if (now != e.text && !nameWidget)
+            now = expansionText(document(), r.raw, item);
         if (now != e.text) {
             e.text = now;
             if (first < 0 || i < first)
@@ -635,21 +652,27 @@ bool KivAccessibleView::controlTextsChanged() const
         }
     };
     if (all) {
-        for (int i = 0; i < r.expansions.size(); ++i) {
-            if (r.expansions.at(i).control)
-                ask(i);
-        }
+        for (const int i : qAsConst(r.controlIndices))
+            ask(i, true);
     } else {
-        // Found by where their characters are: no walk through the history.
+        // Found by control: the reading is of the document as it is now.
         for (QWidget *widget : linkFocus().shownControlWidgets(widget())) {
             KivOleControlInterface *control = handler->controlOf(widget);
-            const int position = control ? handler->positionOf(control) : -1;
-            const auto at = std::lower_bound(r.expansions.cbegin(), r.expansions.cend(), position,
-                                             [](const Expansion &e, int p) { return e.position < p; });
-            if (position >= 0 && at != r.expansions.cend() && at->position == position && at->control == control)
-                ask(int(at - r.expansions.cbegin()));
+            if (!control)
+                continue;
+            for (auto it = r.controlExpansions.constFind(control);
+                 it != r.controlExpansions.cend() && it.key() == control; ++it)
+                ask(*it, true);
+        }
+        if (!r.controlsAsked) {
+            for (int n = 0; n < FarAskedPerPass; ++n) {
+                const int at = r.nextAsked % controls;
+                ask(r.controlIndices.at(at), false);
+                r.nextAsked = at + 1;
+            }
         }
     }
+    r.controlsAsked = true;
     if (first < 0)
         return false;
     // From the first changed text on.

@@ -5,6 +5,7 @@
 #define KIVACCESSIBLEVIEW_H
 
 #include <QAccessibleWidget>
+#include <QMultiHash>
 #include <QList>
 #include <QPair>
 #include <QTextCursor>
@@ -128,10 +129,16 @@ private:
         const QTextDocument *document = nullptr;
         quint64 revision = 0;
         bool valid = false;
-        // Controls' texts asked for since the event loop last came round.
+        // This pass's round of controls' texts asked for.
         bool controlsAsked = false;
         quint64 askedPass = ~quint64(0);
+        // Where the next round of far controls goes on, in controlIndices.
+        int nextAsked = 0;
         QVector<Expansion> expansions;
+        // The expansions of controls, in order and by control: the controls on
+        // screen are found without a look into the document.
+        QVector<int> controlIndices;
+        QMultiHash<KivOleControlInterface *, int> controlExpansions;
         // Accessible offset of each expansion, and the shift before it.
         QVector<int> starts;
         QVector<int> shifts;

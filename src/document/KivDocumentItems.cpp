@@ -73,7 +73,9 @@ void KivDocumentItems::scanBlocks(const QTextDocument *doc, int from, int to, st
                 item.position = fragment.position() + i;
                 item.length = 1;
                 item.control = object.control;
-                item.target = object.picture;
+                // A control may stand for a picture file too; a copy offers it.
+                if (object.kind != KivTextDocument::ObjectCharacter::Hidden)
+                    item.target = format.stringProperty(QTextFormat::ImageName);
                 items->push_back(item);
             }
         }

@@ -32,7 +32,7 @@ public:
         /** Document position of the first character and the number of characters. */
         int position = 0;
         int length = 0;
-        /** Link: the address. Picture: the image file's name. */
+        /** Link: the address. Picture: the image file's name. Control: the picture file it shows, if any. */
         QString target;
         /** Control: the hosted control. */
         KivOleControlInterface *control = nullptr;

@@ -156,12 +156,10 @@ SelectionObjects selectionObjects(const QTextCursor &cursor)
             object.control = item.control;
             object.picture = item.target;
             found.texts << objectText(object);
-            const QString picture = item.kind == KivDocumentItems::Item::Hidden
-                ? QString()
-                : KivPictureFiles::pictureOf(KivFragmentFormat::at(doc, item.position));
-            if (!picture.isEmpty()) {
+            // The index keeps the picture file of each object: no lookup of its format.
+            if (!item.target.isEmpty()) {
                 ++found.pictures;
-                found.picture = picture;
+                found.picture = item.target;
             }
         }
         return found;
