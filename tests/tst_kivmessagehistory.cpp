@@ -55,6 +55,7 @@ private Q_SLOTS:
     void jumps_data();
     void jumps();
     void jumpToDate();
+    void jumpsDoNotGrowTheFormats();
     void findSearchesTheWholeHistory_data();
     void findSearchesTheWholeHistory();
     void tabWalksLinksAcrossWindowEdges();
@@ -515,6 +516,27 @@ void tst_KivMessageHistory::jumpToDate()
     QCOMPARE(view->topRow(), 78);
     QVERIFY(view->scrollToDate(KivTestHistoryModel::timeOf(20000)));
     QVERIFY(view->isAtBottom());
+}
+
+void tst_KivMessageHistory::jumpsDoNotGrowTheFormats()
+{
+    // Every message has a link of its own, and so a format of its own.
+    makeView(10000);
+    view->scrollToRow(5000);
+    QCoreApplication::processEvents();
+    const int formats = doc()->document()->allFormats().size();
+    const int rows = view->windowLastRow() - view->windowFirstRow() + 1;
+    for (int row = 0; row < 10000; row += 500) {
+        view->scrollToRow(row);
+        QCoreApplication::processEvents();
+    }
+    view->scrollToRow(5000);
+    QCoreApplication::processEvents();
+    // What the window holds now, not what it held at the places it left.
+    const int after = doc()->document()->allFormats().size();
+    const int rowsAfter = view->windowLastRow() - view->windowFirstRow() + 1;
+    QVERIFY2(after <= formats + rowsAfter - rows + 4,
+             qPrintable(QStringLiteral("%1 formats for %2 rows, then %3 for %4").arg(formats).arg(rows).arg(after).arg(rowsAfter)));
 }
 
 void tst_KivMessageHistory::findSearchesTheWholeHistory_data()

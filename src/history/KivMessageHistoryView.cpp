@@ -176,8 +176,8 @@ void KivMessageHistoryViewPrivate::setModel(QAbstractItemModel *m)
 
 void KivMessageHistoryViewPrivate::onModelReset()
 {
-    if (windowCount())
-        removeWindowMessages(0, windowCount() - 1);
+    clearWindow();
+    releasePending();
     first = 0;
     tops.assign(1, 0);
     resetCache();
@@ -200,19 +200,10 @@ void KivMessageHistoryViewPrivate::removeWindowMessages(int k0, int k1)
 
 void KivMessageHistoryViewPrivate::removeMessages(QTextCursor &cursor, int k0, int k1)
 {
-    QTextDocument *doc = view->document();
     const int n = windowCount();
     const int from = startPosition(k0);
     const int end = endPosition(k1);
-    // The controls of the leaving messages, handed to the builder once the
-    // library has let go of their widgets.
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const KivOleControlFormat format(it.fragment().charFormat());
-            if (format.isValid() && format.control() && !leaving.contains(format.control()))
-                leaving.append(format.control());
-        }
-    }
+    collectControls(from, end);
     if (k0 == 0 && k1 == n - 1) {
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
@@ -234,6 +225,34 @@ void KivMessageHistoryViewPrivate::removeMessages(QTextCursor &cursor, int k0, i
         cursor.removeSelectedText();
     }
     blocks.erase(blocks.begin() + k0, blocks.begin() + k1 + 1);
+}
+
+void KivMessageHistoryViewPrivate::collectControls(int from, int end)
+{
+    // The controls of the leaving messages, handed to the builder once the
+    // library has let go of their widgets.
+    QTextDocument *doc = view->document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const KivOleControlFormat format(it.fragment().charFormat());
+            if (format.isValid() && format.control() && !leaving.contains(format.control()))
+                leaving.append(format.control());
+        }
+    }
+}
+
+void KivMessageHistoryViewPrivate::clearWindow()
+{
+    if (!windowCount())
+        return;
+    collectControls(0, view->document()->characterCount());
+    blocks.clear();
+    tops.assign(1, 0);
+    ++busy;
+    // Qt keeps every format a document ever held until it is cleared: a
+    // window that only removed text would grow by each message it showed.
+    view->document()->clear();
+    --busy;
 }
 
 void KivMessageHistoryViewPrivate::insertMessages(QTextCursor &cursor, int k, int r0, int r1)
@@ -304,10 +323,9 @@ void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
 {
     const int n = rowCount();
     ++busy;
+    clearWindow();
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
-    if (windowCount())
-        removeMessages(cursor, 0, windowCount() - 1);
     if (n > 0 && builder) {
         row = qBound(0, row, n - 1);
         const int h = viewportHeight();

@@ -73,6 +73,10 @@ public:
     void fillAndTrim();
     /** Window messages @p k0 to @p k1 out of the document, inside an open edit block. */
     void removeMessages(QTextCursor &cursor, int k0, int k1);
+    /** The controls in document positions @p from to @p end, into the leaving list. */
+    void collectControls(int from, int end);
+    /** Everything out of the window, the document cleared; the controls wait in the leaving list. */
+    void clearWindow();
     /** Rows @p r0 to @p r1 into the document before window message @p k, inside an open edit block. */
     void insertMessages(QTextCursor &cursor, int k, int r0, int r1);
     /** Tops of the window's messages from the layout, into the height cache. */
