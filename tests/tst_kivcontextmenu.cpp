@@ -63,8 +63,6 @@ private Q_SLOTS:
 private:
     // Opens the menu of view at viewportPoint as a right button does, runs
     // inMenu while it shows, then closes it.
-    void rightClick(QTextEdit *view, const QPoint &viewportPoint, const std::function<void(QMenu *)> &inMenu);
-    static void choose(QMenu *menu, const QString &text);
     QString makeJpeg(const QString &name, const QColor &color);
     QString makeFile(const QString &kind);
     // Accepts the save dialog with target, running atDialog first; the watch
@@ -138,32 +136,6 @@ void tst_KivContextMenu::answerSaveDialog(QObject *owner, const QString &target,
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     answer->start(10);
-}
-
-void tst_KivContextMenu::rightClick(QTextEdit *view, const QPoint &viewportPoint,
-                                    const std::function<void(QMenu *)> &inMenu)
-{
-    bool ran = false;
-    QTimer::singleShot(0, this, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            ran = true;
-            inMenu(menu);
-        }
-        if (QApplication::activePopupWidget())
-            QApplication::activePopupWidget()->close();
-    });
-    QWindow *handle = view->window()->windowHandle();
-    const QPoint windowPoint = handle->mapFromGlobal(view->viewport()->mapToGlobal(viewportPoint));
-    QTest::mouseClick(handle, Qt::RightButton, Qt::NoModifier, windowPoint);
-    QVERIFY(ran);
-}
-
-void tst_KivContextMenu::choose(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-    }
 }
 
 void tst_KivContextMenu::hookSeesWhatIsUnderTheClick_data()
@@ -246,10 +218,10 @@ void tst_KivContextMenu::hookSeesWhatIsUnderTheClick()
                 shown->addAction(QStringLiteral("Client action"));
             });
     QStringList texts;
-    rightClick(view, pt, [&](QMenu *shown) {
+    QVERIFY(KivTest::rightClick(view, pt, [&](QMenu *shown) {
         for (QAction *action : shown->actions())
             texts << action->text();
-    });
+    }));
 
     QCOMPARE(contexts.size(), 1);
     const KivContextMenuContext context = contexts.first();
@@ -311,7 +283,7 @@ void tst_KivContextMenu::pasteOnlyWhereSomethingCouldBePasted()
     QVERIFY(QTest::qWaitForWindowExposed(view));
 
     bool pasteEnabled = !enabled;
-    rightClick(view, caretPoint(view, 2), [&](QMenu *menu) { pasteEnabled = menu->actions().at(1)->isEnabled(); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 2), [&](QMenu *menu) { pasteEnabled = menu->actions().at(1)->isEnabled(); }));
     QCOMPARE(pasteEnabled, enabled);
     // Between menus it is back as it was built.
     QVERIFY(view->findChild<QMenu *>()->actions().at(1)->isEnabled());
@@ -380,7 +352,7 @@ void tst_KivContextMenu::copyOnlyWithASelection()
 
     bool copyEnabled = !enabled;
     // Away from the selection, so the click does not change it.
-    rightClick(view, caretPoint(view, 7), [&](QMenu *menu) { copyEnabled = menu->actions().at(0)->isEnabled(); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 7), [&](QMenu *menu) { copyEnabled = menu->actions().at(0)->isEnabled(); }));
     QCOMPARE(copyEnabled, enabled);
     QCOMPARE(view->textCursor().hasSelection(), selection);
     // Between menus it is back as it was built.
@@ -403,7 +375,7 @@ void tst_KivContextMenu::copyLinkAddress()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-    rightClick(view, caretPoint(view, 3), [](QMenu *menu) { choose(menu, QStringLiteral("Copy link address")); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 3), [](QMenu *menu) { KivTest::choose(menu, QStringLiteral("Copy link address")); }));
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
@@ -420,7 +392,7 @@ void tst_KivContextMenu::copyPicture()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
 
-    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Copy picture")); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { KivTest::choose(menu, QStringLiteral("Copy picture")); }));
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied->hasImage());
     const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
@@ -446,7 +418,7 @@ void tst_KivContextMenu::savePictureAs()
 
     QString suggested;
     answerSaveDialog(view, target, nullptr, &suggested);
-    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { KivTest::choose(menu, QStringLiteral("Save picture as\u2026")); }));
 
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("keep.jpg"));
     QFile original(picture);
@@ -515,7 +487,7 @@ void tst_KivContextMenu::pictureActionsOnlyForPictures()
         for (QAction *action : menu->actions())
             texts << action->text();
         // What Copy picture would have put there.
-        choose(menu, QStringLiteral("Copy picture"));
+        KivTest::choose(menu, QStringLiteral("Copy picture"));
     };
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     if (menuKey) {
@@ -529,7 +501,7 @@ void tst_KivContextMenu::pictureActionsOnlyForPictures()
         });
         QTest::keyClick(view, Qt::Key_Menu);
     } else {
-        rightClick(view, pt, readMenu);
+        QVERIFY(KivTest::rightClick(view, pt, readMenu));
     }
 
     QCOMPARE(contexts.size(), 1);
@@ -586,7 +558,7 @@ void tst_KivContextMenu::savedCopyNeverWidens()
         if (swapInDialog)
             QVERIFY(::rename(QFile::encodeName(key).constData(), QFile::encodeName(picture).constData()) == 0);
     }, nullptr);
-    rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { choose(menu, QStringLiteral("Save picture as\u2026")); });
+    QVERIFY(KivTest::rightClick(view, caretPoint(view, 0, 10), [](QMenu *menu) { KivTest::choose(menu, QStringLiteral("Save picture as\u2026")); }));
     ::umask(mask);
     if (swapInDialog)
         QVERIFY(!QFile::exists(key));

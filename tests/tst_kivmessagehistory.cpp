@@ -69,6 +69,7 @@ private Q_SLOTS:
     void selectAllCopiesLazily();
     void selectionReachesAcrossTheWindow();
     void copyInsideTheWindowIsTheBrowserViewsOwn();
+    void contextMenuReachesTheWholeHistory();
     void copyStreamsTheText();
     void accessibleTextIsTheWindows();
 
@@ -829,6 +830,35 @@ void tst_KivMessageHistory::copyInsideTheWindowIsTheBrowserViewsOwn()
     QVERIFY(!qobject_cast<KivHistoryMimeData *>(data.get()));
     QVERIFY(data->hasFormat(QString::fromLatin1(KivRichTextBase::MessageEditMimeType)));
     QVERIFY(data->text().startsWith(QStringLiteral("m490: message 490")));
+}
+
+void tst_KivMessageHistory::contextMenuReachesTheWholeHistory()
+{
+    ClipboardKeeper keeper;
+    makeView(3000);
+    doc()->setContextMenuActions(KivRichTextEditView::SelectAllAction);
+    const auto menuItem = [](const QString &text) { return [text](QMenu *menu) { choose(menu, text); }; };
+    // A selection in messages 1001 and 1002, then far away from it.
+    view->scrollToRow(1000);
+    QTextCursor c = view->messageCursor(1001);
+    c.setPosition(view->messagePosition(1002) + 4, QTextCursor::KeepAnchor);
+    doc()->setTextCursor(c);
+    const QString selected = builder->messageText(model->index(1001)) + QLatin1Char('\n')
+        + builder->messageText(model->index(1002)).left(4);
+    QCOMPARE(view->selectedText(), selected);
+    view->scrollToRow(2500);
+    QVERIFY(view->windowFirstRow() > 1002);
+    const QPoint inside(20, 20);
+    QVERIFY(rightClick(doc(), inside, menuItem(QStringLiteral("Copy"))));
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+
+    // Select all selects the history, not the window.
+    QVERIFY(rightClick(doc(), inside, menuItem(QStringLiteral("Select all"))));
+    QVERIFY(rightClick(doc(), inside, menuItem(QStringLiteral("Copy"))));
+    QString all;
+    for (int row = 0; row < 3000; ++row)
+        all += (row ? QStringLiteral("\n") : QString()) + builder->messageText(model->index(row));
+    QCOMPARE(QApplication::clipboard()->text(), all);
 }
 
 void tst_KivMessageHistory::copyStreamsTheText()

@@ -173,7 +173,6 @@ private:
     QPoint emptyPoint() const;
     void moveMouse(const QPoint &viewportPoint);
     // Right-clicks at @p viewportPoint; @p inMenu runs while the menu is open.
-    void rightClick(const QPoint &viewportPoint, const std::function<void(QMenu *)> &inMenu);
 
     QTemporaryDir m_dir;
     QString m_picture;
@@ -262,27 +261,6 @@ void tst_KivRichTextEditView::moveMouse(const QPoint &viewportPoint)
     // A real move through the window system, so QCursor::pos() follows too.
     QTest::mouseMove(m_view->viewport(), viewportPoint);
     QCoreApplication::processEvents();
-}
-
-void tst_KivRichTextEditView::rightClick(const QPoint &viewportPoint,
-                                         const std::function<void(QMenu *)> &inMenu)
-{
-    bool ran = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (menu) {
-            ran = true;
-            inMenu(menu);
-        }
-        if (QApplication::activePopupWidget())
-            QApplication::activePopupWidget()->close();
-    });
-    // Through the window, as a real right button: the press is what asks for the
-    // context menu on this platform.
-    QWindow *window = m_view->windowHandle();
-    const QPoint windowPoint = window->mapFromGlobal(m_view->viewport()->mapToGlobal(viewportPoint));
-    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, windowPoint);
-    QVERIFY(ran);
 }
 
 void tst_KivRichTextEditView::construction()
@@ -835,14 +813,14 @@ void tst_KivRichTextEditView::contextMenuAtClickPoint()
     QStringList texts;
     QList<bool> enabled;
     bool isShadowMenu = false;
-    rightClick(pt, [&](QMenu *menu) {
+    QVERIFY(KivTest::rightClick(m_view, pt, [&](QMenu *menu) {
         menuPos = menu->pos();
         isShadowMenu = menu == m_view->menu() && menu->inherits("CusShadowMenu");
         for (QAction *action : menu->actions()) {
             texts << action->text();
             enabled << action->isEnabled();
         }
-    });
+    }));
 
     QVERIFY(isShadowMenu);
     QCOMPARE(menuPos, global);
@@ -865,27 +843,20 @@ void tst_KivRichTextEditView::contextMenuCopiesAndPastes()
     m_view->setTextCursor(cursor);
     const QPoint pt = charPoint(2);
 
-    auto choose = [](const QString &text) {
-        return [text](QMenu *menu) {
-            for (QAction *action : menu->actions()) {
-                if (action->text() == text)
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-            }
-        };
-    };
+    auto choose = [](const QString &text) { return [text](QMenu *menu) { KivTest::choose(menu, text); }; };
 
-    rightClick(pt, choose(QStringLiteral("Copy")));
+    QVERIFY(KivTest::rightClick(m_view, pt, choose(QStringLiteral("Copy"))));
     const QString copied = clipboard->text();
 
     QTextCursor end = m_view->textCursor();
     end.movePosition(QTextCursor::End);
     m_view->setTextCursor(end);
-    rightClick(pt, choose(QStringLiteral("Paste")));
+    QVERIFY(KivTest::rightClick(m_view, pt, choose(QStringLiteral("Paste"))));
     const QString afterPaste = m_view->toPlainText();
 
     // Read-only: Paste is offered and does nothing.
     m_view->setReadOnly(true);
-    rightClick(pt, choose(QStringLiteral("Paste")));
+    QVERIFY(KivTest::rightClick(m_view, pt, choose(QStringLiteral("Paste"))));
     const QString afterReadOnlyPaste = m_view->toPlainText();
 
     QCOMPARE(copied, QStringLiteral("world"));

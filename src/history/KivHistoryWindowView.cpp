@@ -9,11 +9,17 @@
 #include "KivOleControlInterface.h"
 #include "history/KivMessageHistoryViewPrivate.h"
 #include "objects/KivOleControlFormat.h"
+#include "views/KivViewPrivate.h"
 
 KivHistoryWindowView::KivHistoryWindowView(KivMessageHistoryViewPrivate *owner, QWidget *parent)
     : KivRichTextBrowserView(parent)
     , owner(owner)
 {
+    // The menu's Copy and Select all are about the whole history, not the window.
+    KivViewPrivate *d = KivViewPrivate::of(this);
+    d->onHasSelection = [this, owner] { return owner->selActive || textCursor().hasSelection(); };
+    d->onCopy = [owner] { owner->q->copy(); };
+    d->onSelectAll = [owner] { owner->q->selectAll(); };
 }
 
 KivHistoryWindowView::~KivHistoryWindowView() = default;

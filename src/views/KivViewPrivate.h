@@ -69,6 +69,14 @@ public:
     std::function<bool(QHelpEvent *)> onToolTip;
     /** The mouse left the viewport's own area: out of it, or into a child widget (a hosted control). */
     std::function<void()> onMouseLeft;
+    /**
+     * Where the view shows a window onto something longer, the selection is the
+     * longer one's: whether there is one, and what the context menu's Copy and
+     * Select all do. Unset, the text edit's own.
+     */
+    std::function<bool()> onHasSelection;
+    std::function<void()> onCopy;
+    std::function<void()> onSelectAll;
 
     /** The Menu key and Shift+F10 open the view's context menu at the text cursor. */
     void enableContextMenuKeys() { contextMenuKeys = true; }
