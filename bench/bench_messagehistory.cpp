@@ -18,7 +18,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -204,8 +206,21 @@ QString sqlHistory(int count)
     return connection;
 }
 
+// The paragraph spacing Qt gives the stock side's <p>.
+QTextBlockFormat paragraphFormat()
+{
+    QTextDocument doc;
+    doc.setHtml(messageHtml(message(0)));
+    const QTextBlockFormat html = doc.firstBlock().blockFormat();
+    QTextBlockFormat format;
+    format.setTopMargin(html.topMargin());
+    format.setBottomMargin(html.bottomMargin());
+    return format;
+}
+
 // Bold sender, text, a link; every tenth message a 64 x 48 control where the
-// stock side has its picture.
+// stock side has its picture. Each message is a paragraph spaced as the stock
+// side's, so that both show the same messages on screen.
 class Builder : public KivMessageBuilderInterface
 {
 public:
@@ -214,6 +229,7 @@ public:
         QTextCharFormat plain;
         QTextCharFormat bold;
         bold.setFontWeight(QFont::Bold);
+        cursor->mergeBlockFormat(paragraph);
         cursor->insertText(index.data(Qt::UserRole).toString(), bold);
         cursor->insertText(index.data().toString(), plain);
         cursor->setCharFormat(plain);
@@ -232,6 +248,9 @@ public:
             text += QStringLiteral(" []");
         return text;
     }
+
+private:
+    const QTextBlockFormat paragraph = paragraphFormat();
 };
 
 struct History
