@@ -317,6 +317,24 @@ QTextEdit *editOf(History &h, bool ours)
     return ours ? static_cast<QTextEdit *>(h.view->documentView()) : h.stock.get();
 }
 
+// What a turn of the application's event loop does and processEvents() here
+// (with no loop running) does not: delete what was deleteLater()'d. Left
+// undone, the posted-event list grows through the run and every later case
+// walks it.
+void deleteLaterDone()
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What the event loop does next: timers due now, the paints they ask for, the
+// deletes left for it.
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    deleteLaterDone();
+}
+
 void B20_open(benchmark::State &state, int count, bool ours)
 {
     History &h = history(count, ours);
@@ -344,18 +362,22 @@ void B22_scroll(benchmark::State &state, int count, bool ours)
         h.view->scrollToRow(count / 2);
     else
         edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
+    settle();
     int step = 0;
     for (auto _ : state) {
         // Forty pixels at a time, 300 steps down, then 300 up: the window slides.
         QScrollBar *bar = edit->verticalScrollBar();
         bar->setValue(bar->value() + ((step++ / 300) % 2 ? -40 : 40));
         edit->viewport()->repaint();
+        deleteLaterDone();
     }
 }
 
 enum class Jump { Top, Middle, Bottom };
 
-void B23_jump(benchmark::State &state, int count, Jump where, bool ours)
+// Until the first paint of the new place; with @p settled, also what the view
+// left for the event loop (the window's margins) and the paint that follows.
+void B23_jump(benchmark::State &state, int count, Jump where, bool ours, bool settled)
 {
     History &h = history(count, ours);
     QTextEdit *edit = editOf(h, ours);
@@ -375,10 +397,13 @@ void B23_jump(benchmark::State &state, int count, Jump where, bool ours)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        // From somewhere else each time.
+        // From somewhere else each time, settled there.
         go(where == Jump::Top ? Jump::Bottom : Jump::Top);
+        settle();
         state.ResumeTiming();
         go(where);
+        if (settled)
+            settle();
     }
 }
 
@@ -439,6 +464,7 @@ void B26_tab(benchmark::State &state, int count, bool ours)
                 QTextCursor c = edit->cursorForPosition(QPoint(5, 5));
                 edit->setTextCursor(c);
             }
+            settle();
             state.ResumeTiming();
         }
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -446,6 +472,7 @@ void B26_tab(benchmark::State &state, int count, bool ours)
         // The paint the move asks for is part of it; so is a slide the view leaves for later.
         QApplication::processEvents();
         edit->viewport()->repaint();
+        deleteLaterDone();
     }
 }
 
@@ -546,9 +573,12 @@ void registerMessageHistoryBenchmarks()
                 open->Iterations(1)->Repetitions(1);
             reg("B21_repaint_" + k + side, B21_repaint, n, ours);
             reg("B22_scroll_" + k + side, B22_scroll, n, ours);
-            reg("B23_jumpTop_" + k + side, B23_jump, n, Jump::Top, ours);
-            reg("B23_jumpMiddle_" + k + side, B23_jump, n, Jump::Middle, ours);
-            reg("B23_jumpBottom_" + k + side, B23_jump, n, Jump::Bottom, ours);
+            reg("B23_jumpTop_" + k + side, B23_jump, n, Jump::Top, ours, false);
+            reg("B23_jumpMiddle_" + k + side, B23_jump, n, Jump::Middle, ours, false);
+            reg("B23_jumpBottom_" + k + side, B23_jump, n, Jump::Bottom, ours, false);
+            reg("B23_jumpTopSettled_" + k + side, B23_jump, n, Jump::Top, ours, true);
+            reg("B23_jumpMiddleSettled_" + k + side, B23_jump, n, Jump::Middle, ours, true);
+            reg("B23_jumpBottomSettled_" + k + side, B23_jump, n, Jump::Bottom, ours, true);
             reg("B24_append_" + k + side, B24_append, n, ours);
             reg("B25_hover_" + k + side, B25_hover, n, ours);
             reg("B26_tab_" + k + side, B26_tab, n, ours);

@@ -148,6 +148,7 @@ public:
     {
         ++builds;
         const int id = index.data(KivTestHistoryModel::IdRole).toInt();
+        builtIds.append(id);
         cursor->insertText(QStringLiteral("m%1: %2").arg(id).arg(index.data().toString()));
         if (hasLink(id)) {
             cursor->insertText(QStringLiteral(" "));
@@ -196,6 +197,8 @@ public:
     QSet<KivTestHistoryControl *> live;
     QVector<QPointer<QWidget>> releasedWidgets;
     int builds = 0;
+    // The ids of the messages written, in order.
+    QVector<int> builtIds;
     int created = 0;
     int released = 0;
     int badReleases = 0;

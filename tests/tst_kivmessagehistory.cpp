@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtMath>
 
 #include <memory>
 
@@ -55,6 +56,10 @@ private Q_SLOTS:
     void jumps_data();
     void jumps();
     void jumpToDate();
+    void jumpsDoNotGrowTheFormats();
+    void jumpShowsTheViewportFirst_data();
+    void jumpShowsTheViewportFirst();
+    void secondJumpBeforeTheMargins();
     void findSearchesTheWholeHistory_data();
     void findSearchesTheWholeHistory();
     void tabWalksLinksAcrossWindowEdges();
@@ -75,6 +80,7 @@ private:
     int rowOf(int position) const;
     QString windowText() const { return doc()->document()->toPlainText(); }
     void scrollInner(int delta);
+    bool controlsMatchWindow() const;
 
     std::unique_ptr<KivTestHistoryModel> model;
     std::unique_ptr<KivTestHistoryBuilder> builder;
@@ -130,6 +136,20 @@ void tst_KivMessageHistory::scrollInner(int delta)
 {
     QScrollBar *vbar = doc()->verticalScrollBar();
     vbar->setValue(vbar->value() + delta);
+}
+
+bool tst_KivMessageHistory::controlsMatchWindow() const
+{
+    // A control lives exactly while its message is in the window.
+    QSet<int> expected;
+    for (int row = view->windowFirstRow(); row >= 0 && row <= view->windowLastRow(); ++row) {
+        if (builder->hasControl(model->idAt(row)))
+            expected.insert(model->idAt(row));
+    }
+    QSet<int> live;
+    for (KivTestHistoryControl *c : qAsConst(builder->live))
+        live.insert(c->id);
+    return live == expected;
 }
 
 void tst_KivMessageHistory::heightCacheMapsPositionsToRows_data()
@@ -269,18 +289,7 @@ void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()
     makeView(3000);
     // No undo stack could bring a released control's character back.
     QVERIFY(!doc()->document()->isUndoRedoEnabled());
-    const auto check = [this] {
-        // A control lives exactly while its message is in the window.
-        QSet<int> expected;
-        for (int row = view->windowFirstRow(); row <= view->windowLastRow(); ++row) {
-            if (builder->hasControl(model->idAt(row)))
-                expected.insert(model->idAt(row));
-        }
-        QSet<int> live;
-        for (KivTestHistoryControl *c : qAsConst(builder->live))
-            live.insert(c->id);
-        return live == expected;
-    };
+    const auto check = [this] { return controlsMatchWindow(); };
     QVERIFY(check());
     view->scrollToTop();
     QVERIFY(check());
@@ -516,6 +525,116 @@ void tst_KivMessageHistory::jumpToDate()
     QCOMPARE(view->topRow(), 78);
     QVERIFY(view->scrollToDate(KivTestHistoryModel::timeOf(20000)));
     QVERIFY(view->isAtBottom());
+}
+
+void tst_KivMessageHistory::jumpsDoNotGrowTheFormats()
+{
+    // Every message has a link of its own, and so a format of its own.
+    makeView(10000);
+    view->scrollToRow(5000);
+    QCoreApplication::processEvents();
+    const int formats = doc()->document()->allFormats().size();
+    const int rows = view->windowLastRow() - view->windowFirstRow() + 1;
+    for (int row = 0; row < 10000; row += 500) {
+        view->scrollToRow(row);
+        QCoreApplication::processEvents();
+    }
+    view->scrollToRow(5000);
+    QCoreApplication::processEvents();
+    // What the window holds now, not what it held at the places it left.
+    const int after = doc()->document()->allFormats().size();
+    const int rowsAfter = view->windowLastRow() - view->windowFirstRow() + 1;
+    QVERIFY2(after <= formats + rowsAfter - rows + 4,
+             qPrintable(QStringLiteral("%1 formats for %2 rows, then %3 for %4").arg(formats).arg(rows).arg(after).arg(rowsAfter)));
+}
+
+void tst_KivMessageHistory::jumpShowsTheViewportFirst_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("row");
+    QTest::addRow("top") << QStringLiteral("top") << 0;
+    QTest::addRow("a message") << QStringLiteral("row") << 4321;
+    QTest::addRow("bottom") << QStringLiteral("bottom") << 9999;
+}
+
+void tst_KivMessageHistory::jumpShowsTheViewportFirst()
+{
+    QFETCH(QString, where);
+    QFETCH(int, row);
+    makeView(10000);
+    view->scrollToRow(7000);
+    QCoreApplication::processEvents();
+    if (where == QLatin1String("top"))
+        view->scrollToTop();
+    else if (where == QLatin1String("row"))
+        view->scrollToRow(row);
+    else
+        view->scrollToBottom();
+    const int h = doc()->viewport()->height();
+    const int shownTop = view->topRow();
+    if (where == QLatin1String("bottom"))
+        QVERIFY(view->isAtBottom());
+    else
+        QCOMPARE(shownTop, row);
+    // Before the event loop turns: the viewport's messages, and little more.
+    const int firstY = viewportY(view->windowFirstRow());
+    const int lastY = viewportY(view->windowLastRow());
+    QVERIFY2(firstY > -60 && lastY < h + 60, qPrintable(QStringLiteral("%1 %2").arg(firstY).arg(lastY)));
+    QVERIFY(firstY <= 0 && (lastY >= h - 60 || view->windowLastRow() == 9999));
+    QVERIFY(controlsMatchWindow());
+    QVector<int> ys;
+    for (int r = shownTop; r < shownTop + 5 && r <= view->windowLastRow(); ++r)
+        ys << viewportY(r);
+
+    // The margins come with the next turn, and nothing shown moves: the
+    // viewport painted once for the jump is not painted again for them.
+    doc()->viewport()->repaint();
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    doc()->viewport()->installEventFilter(&counter);
+    QTRY_VERIFY((view->windowFirstRow() == 0 || viewportY(view->windowFirstRow()) < -200)
+                && (view->windowLastRow() == 9999 || viewportY(view->windowLastRow()) > h + 200));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(counter.paints, 0);
+    doc()->viewport()->removeEventFilter(&counter);
+    QCOMPARE(view->topRow(), shownTop);
+    for (int i = 0; i < ys.size(); ++i)
+        QCOMPARE(viewportY(shownTop + i), ys.at(i));
+    QVERIFY(controlsMatchWindow());
+    QCOMPARE(view->isAtBottom(), where == QLatin1String("bottom"));
+    // The range is the document's again: the reader scrolls to its ends, not past them.
+    QScrollBar *vbar = doc()->verticalScrollBar();
+    QCOMPARE(vbar->minimum(), 0);
+    const int docHeight = qCeil(doc()->document()->documentLayout()->documentSize().height());
+    QVERIFY(qAbs(vbar->maximum() - (docHeight - h)) <= 1);
+}
+
+void tst_KivMessageHistory::secondJumpBeforeTheMargins()
+{
+    makeView(10000);
+    view->scrollToRow(2000);
+    // Before the first jump's margins: a second jump, then the event loop.
+    view->scrollToRow(7000);
+    const int mark = builder->builtIds.size();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->topRow(), 7000);
+    QCOMPARE(viewportY(7000), 0);
+    QVERIFY(view->windowFirstRow() > 6900 && view->windowLastRow() < 7100);
+    // Only the second place got its margins written.
+    QVERIFY(builder->builtIds.size() > mark);
+    for (int i = mark; i < builder->builtIds.size(); ++i)
+        QVERIFY2(qAbs(builder->builtIds.at(i) - 7000) < 100, qPrintable(QString::number(builder->builtIds.at(i))));
+    // The first place's controls went back, the second's are there.
+    QVERIFY(controlsMatchWindow());
+    QCOMPARE(builder->created - builder->released, builder->live.size());
+    QVERIFY(builder->released > 0);
 }
 
 void tst_KivMessageHistory::findSearchesTheWholeHistory_data()

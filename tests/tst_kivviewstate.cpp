@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QScopeGuard>
 #include <private/qguiapplication_p.h>
+#include <private/qtextdocument_p.h>
+#include <private/qtextformat_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -29,6 +31,7 @@
 #include "KivTestControls.h"
 #include "KivTestSupport.h"
 #include "document/KivTextDocument.h"
+#include "objects/KivOleControlFormat.h"
 #include "objects/KivOleControlHandler.h"
 #include "accessibility/KivAccessibleView.h"
 
@@ -154,6 +157,7 @@ private Q_SLOTS:
     void deletedWidgetCountsAsReleased();
     void danglingAppendIsClosed();
     void insertRemoveCyclesKeepFormatsBounded();
+    void newControlsDoNotShareAFormatHash();
     void controlTextFollowsInALongHistory();
     void questionAfterAPassAsksAFewControls();
     void textAtOffsetAsQtFindsIt_data();
@@ -514,6 +518,42 @@ void tst_KivViewState::insertRemoveCyclesKeepFormatsBounded()
             formatsAfterFirst = doc->allFormats().size();
     }
     QCOMPARE(doc->allFormats().size(), formatsAfterFirst);
+}
+
+void tst_KivViewState::newControlsDoNotShareAFormatHash()
+{
+    // A history that slides: each message's control is a new object, taking
+    // the id a released one gave back. Qt looks a format up by its hash and
+    // then compares it with every format of that hash it ever kept.
+    KivRichTextBrowserView *view = makeHistory();
+    QVERIFY(view);
+    QTextDocument *doc = view->document();
+    for (int i = 0; i < 200; ++i) {
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::End);
+        view->appendOleControl(&cursor, makeControl());
+        cursor.setPosition(cursor.position() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QTextFormatCollection *collection = QTextDocumentPrivate::get(doc)->formatCollection();
+#else
+    const QTextFormatCollection *collection = doc->docHandle()->formatCollection();
+#endif
+    QHash<quint64, int> controlsByHash;
+    int controlFormats = 0;
+    for (auto it = collection->hashes.cbegin(); it != collection->hashes.cend(); ++it) {
+        if (collection->format(it.value()).objectType() == KivOleControlFormat::OleControlObject) {
+            ++controlsByHash[quint64(it.key())];
+            ++controlFormats;
+        }
+    }
+    QVERIFY(controlFormats >= 200);
+    int largest = 0;
+    for (const int n : qAsConst(controlsByHash))
+        largest = qMax(largest, n);
+    QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
 }
 
 void tst_KivViewState::controlTextFollowsInALongHistory()

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -31,6 +32,9 @@ namespace {
 constexpr int BottomTolerance = 2;
 // Messages a Tab may build beyond the window looking for the next link.
 constexpr int TabSearchRows = 2000;
+// What a jump writes beyond the viewport before its first paint; the margins
+// follow in the next turn of the event loop.
+constexpr int FirstPaintMargin = 8;
 
 void resetFormats(QTextCursor &cursor)
 {
@@ -56,6 +60,9 @@ KivMessageHistoryViewPrivate::KivMessageHistoryViewPrivate(KivMessageHistoryView
     , q(q)
 {
     cache.clear();
+    marginTimer.setSingleShot(true);
+    marginTimer.setInterval(0);
+    connect(&marginTimer, &QTimer::timeout, this, &KivMessageHistoryViewPrivate::fillMargins);
 }
 
 KivMessageHistoryViewPrivate::~KivMessageHistoryViewPrivate() = default;
@@ -88,10 +95,21 @@ void KivMessageHistoryViewPrivate::setScrollValue(int value)
     // The text edit sets the range from the document's size when it hears of
     // it; the layout measured just now may be ahead of that.
     const int maximum = qMax(0, int(std::ceil(windowHeight())) - viewportHeight());
-    if (vbar->maximum() != maximum)
-        vbar->setRange(0, maximum);
+    // While a jump's margins wait for the event loop, the range reaches as
+    // far as they will: a scroll asked for before they arrive is not cut
+    // short, and brings them in first.
+    int low = 0;
+    int high = maximum;
+    if (marginTimer.isActive() && windowCount()) {
+        if (first > 0)
+            low = -margin();
+        if (lastRow() < rowCount() - 1)
+            high += margin();
+    }
+    if (vbar->minimum() != low || vbar->maximum() != high)
+        vbar->setRange(low, high);
     ++busy;
-    vbar->setValue(qBound(0, value, maximum));
+    vbar->setValue(qBound(0, value, high));
     --busy;
 }
 
@@ -176,8 +194,8 @@ void KivMessageHistoryViewPrivate::setModel(QAbstractItemModel *m)
 
 void KivMessageHistoryViewPrivate::onModelReset()
 {
-    if (windowCount())
-        removeWindowMessages(0, windowCount() - 1);
+    clearWindow();
+    releasePending();
     first = 0;
     tops.assign(1, 0);
     resetCache();
@@ -200,19 +218,10 @@ void KivMessageHistoryViewPrivate::removeWindowMessages(int k0, int k1)
 
 void KivMessageHistoryViewPrivate::removeMessages(QTextCursor &cursor, int k0, int k1)
 {
-    QTextDocument *doc = view->document();
     const int n = windowCount();
     const int from = startPosition(k0);
     const int end = endPosition(k1);
-    // The controls of the leaving messages, handed to the builder once the
-    // library has let go of their widgets.
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const KivOleControlFormat format(it.fragment().charFormat());
-            if (format.isValid() && format.control() && !leaving.contains(format.control()))
-                leaving.append(format.control());
-        }
-    }
+    collectControls(from, end);
     if (k0 == 0 && k1 == n - 1) {
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
@@ -234,6 +243,34 @@ void KivMessageHistoryViewPrivate::removeMessages(QTextCursor &cursor, int k0, i
         cursor.removeSelectedText();
     }
     blocks.erase(blocks.begin() + k0, blocks.begin() + k1 + 1);
+}
+
+void KivMessageHistoryViewPrivate::collectControls(int from, int end)
+{
+    // The controls of the leaving messages, handed to the builder once the
+    // library has let go of their widgets.
+    QTextDocument *doc = view->document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end; block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const KivOleControlFormat format(it.fragment().charFormat());
+            if (format.isValid() && format.control() && !leaving.contains(format.control()))
+                leaving.append(format.control());
+        }
+    }
+}
+
+void KivMessageHistoryViewPrivate::clearWindow()
+{
+    if (!windowCount())
+        return;
+    collectControls(0, view->document()->characterCount());
+    blocks.clear();
+    tops.assign(1, 0);
+    ++busy;
+    // Qt keeps every format a document ever held until it is cleared: a
+    // window that only removed text would grow by each message it showed.
+    view->document()->clear();
+    --busy;
 }
 
 void KivMessageHistoryViewPrivate::insertMessages(QTextCursor &cursor, int k, int r0, int r1)
@@ -304,14 +341,14 @@ void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
 {
     const int n = rowCount();
     ++busy;
+    clearWindow();
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
-    if (windowCount())
-        removeMessages(cursor, 0, windowCount() - 1);
+    // A jump is waited for: only what the viewport shows is written first.
+    const int m = FirstPaintMargin;
     if (n > 0 && builder) {
         row = qBound(0, row, n - 1);
         const int h = viewportHeight();
-        const int m = margin();
         int r0 = row;
         int r1 = row;
         if (bottom) {
@@ -324,7 +361,7 @@ void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
             while (r1 < n - 1 && below < h + 2 * m + offset)
                 below += cache.height(++r1);
             qint64 above = 0;
-            while (r0 > 0 && above < 2 * m)
+            while (r0 > 0 && above < 2 * m + qMax(0, -offset))
                 above += cache.height(--r0);
         }
         first = r0;
@@ -332,6 +369,31 @@ void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
     }
     cursor.endEditBlock();
     measure();
+    // The estimates may have fallen short: the place gets the text around it
+    // that its scroll value needs before that is set.
+    const int h = viewportHeight();
+    for (int round = 0; round < 8 && windowCount(); ++round) {
+        row = qBound(first, row, lastRow());
+        const qreal target = bottom ? windowHeight() - h : tops[size_t(row - first)] + offset;
+        const qreal shortAbove = bottom ? h + m - windowHeight() : -target;
+        const qreal shortBelow = bottom ? 0 : target + h + m - windowHeight();
+        int addTop = 0;
+        int addBottom = 0;
+        for (qint64 added = 0; shortAbove > 0 && first - addTop > 0 && added < shortAbove + m; ++addTop)
+            added += cache.height(first - addTop - 1);
+        for (qint64 added = 0; shortBelow > 0 && lastRow() + addBottom < n - 1 && added < shortBelow + m; ++addBottom)
+            added += cache.height(lastRow() + addBottom + 1);
+        if (!addTop && !addBottom)
+            break;
+        const int oldFirst = first;
+        cursor.beginEditBlock();
+        if (addBottom)
+            insertMessages(cursor, windowCount(), lastRow() + 1, lastRow() + addBottom);
+        if (addTop)
+            insertMessages(cursor, 0, oldFirst - addTop, oldFirst - 1);
+        cursor.endEditBlock();
+        measure();
+    }
     --busy;
     releasePending();
     if (windowCount()) {
@@ -340,21 +402,36 @@ void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
         else
             setScrollValue(int(tops[size_t(qBound(first, row, lastRow()) - first)]) + offset);
     }
+    // The estimates may have fallen short of the viewport: filled up to it now.
+    fillAndTrim(m, false);
+    applySelection();
+    afterScroll();
+    if (windowCount()) {
+        marginTimer.start();
+        setScrollValue(scrollValue());
+    }
+}
+
+void KivMessageHistoryViewPrivate::fillMargins()
+{
+    marginTimer.stop();
     fillAndTrim();
     applySelection();
     afterScroll();
 }
 
-void KivMessageHistoryViewPrivate::fillAndTrim()
+void KivMessageHistoryViewPrivate::fillAndTrim(int m, bool trim)
 {
     if (busy || !model || !builder)
         return;
+    const bool full = m < 0;
+    if (full)
+        m = margin();
     const int n = rowCount();
     ++busy;
     // A few rounds at most: each works from the heights measured by the last.
     for (int round = 0; round < 8 && windowCount(); ++round) {
         const int h = viewportHeight();
-        const int m = margin();
         const int s = scrollValue();
         const qreal docHeight = windowHeight();
         const qreal below = docHeight - s - h;
@@ -373,12 +450,12 @@ void KivMessageHistoryViewPrivate::fillAndTrim()
                 added += cache.height(r);
         }
         int trimTop = 0;
-        if (s > 3 * m) {
+        if (trim && s > 3 * m) {
             while (trimTop < count - 1 && tops[size_t(trimTop) + 1] < s - 2 * m)
                 ++trimTop;
         }
         int trimBottom = 0;
-        if (below > 3 * m) {
+        if (trim && below > 3 * m) {
             while (trimBottom < count - 1 - trimTop && tops[size_t(count - 1 - trimBottom)] > s + h + 2 * m)
                 ++trimBottom;
         }
@@ -392,6 +469,13 @@ void KivMessageHistoryViewPrivate::fillAndTrim()
 
         const qreal trimmedHeight = trimTop ? tops[size_t(trimTop)] : 0;
         const int oldFirst = first;
+        // Nothing inside the viewport changes, on the screen or in the text:
+        // the layout's repaint requests and the compensating scroll are
+        // held back (the range is set here, from the measured height).
+        // (Unless the viewport showed past the window's ends: what comes in there is seen.)
+        const bool covered = s >= 0 && below >= 0;
+        const QSignalBlocker layoutSignals(covered ? view->document()->documentLayout() : nullptr);
+        const QScopedValueRollback<bool> pixels(view->holdPixels, covered);
         // One edit block: the document is laid out once, and the bottom is done
         // before the top so that the positions read stay valid.
         QTextCursor cursor(view->document());
@@ -414,6 +498,14 @@ void KivMessageHistoryViewPrivate::fillAndTrim()
     }
     --busy;
     releasePending();
+    if (full) {
+        // The margins are all there: nothing is left for the event loop, and
+        // the range is the document's again.
+        marginTimer.stop();
+        if (windowCount() && (view->verticalScrollBar()->minimum() != 0
+                              || view->verticalScrollBar()->maximum() != qMax(0, int(std::ceil(windowHeight())) - viewportHeight())))
+            setScrollValue(scrollValue());
+    }
 }
 
 void KivMessageHistoryViewPrivate::fetchOlder()
@@ -895,6 +987,9 @@ bool KivMessageHistoryViewPrivate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != view || event->type() != QEvent::KeyPress)
         return false;
+    // A key may move by a page: the margins a jump left for later are wanted now.
+    if (marginTimer.isActive())
+        fillMargins();
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->matches(QKeySequence::SelectAll)) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVector>
 
 #include <deque>
@@ -69,10 +70,19 @@ public:
 
     /** Takes everything out of the window and shows @p row @p offset pixels below the top (or the bottom). */
     void resetWindow(int row, int offset, bool bottom);
-    /** Adds and trims messages at both ends until the viewport has its margins; keeps what is shown in place. */
-    void fillAndTrim();
+    /**
+     * Adds and trims messages at both ends until the viewport has margins of
+     * @p m pixels (-1: the full ones); keeps what is shown in place.
+     */
+    void fillAndTrim(int m = -1, bool trim = true);
+    /** The margins a jump left for the event loop, now. */
+    void fillMargins();
     /** Window messages @p k0 to @p k1 out of the document, inside an open edit block. */
     void removeMessages(QTextCursor &cursor, int k0, int k1);
+    /** The controls in document positions @p from to @p end, into the leaving list. */
+    void collectControls(int from, int end);
+    /** Everything out of the window, the document cleared; the controls wait in the leaving list. */
+    void clearWindow();
     /** Rows @p r0 to @p r1 into the document before window message @p k, inside an open edit block. */
     void insertMessages(QTextCursor &cursor, int k, int r0, int r1);
     /** Tops of the window's messages from the layout, into the height cache. */
@@ -122,6 +132,8 @@ public:
     std::deque<int> blocks;
     std::vector<qreal> tops;
     QVector<KivOleControlInterface *> leaving;
+    // Coalesced: a second jump before it fires fills around the new place only.
+    QTimer marginTimer;
 
     int dateRole = Qt::UserRole;
     bool atBottom = true;

@@ -47,6 +47,9 @@ void KivOleControlFormat::setControl(KivOleControlInterface *control, int id)
 {
     setProperty(OleControl, QVariant::fromValue(control));
     setProperty(OleControlId, id);
+    const quint64 address = quint64(quintptr(control));
+    // Allocations are aligned: the low bits say nothing.
+    setProperty(OleControlKey, int(quint32((address >> 4) ^ (address >> 36))));
 }
 
 void KivOleControlFormat::mergeFrom(const QTextFormat &other)

@@ -24,7 +24,14 @@ public:
          * variant by its type name only, so without it every control format
          * would collide with every other in the document's format collection.
          */
-        OleControlId = QTextFormat::UserProperty + 4
+        OleControlId = QTextFormat::UserProperty + 4,
+        /**
+         * int: the control's address folded to an int. Ids are taken again
+         * by new controls; without it every control that ever held an id
+         * would share one hash in the format collection, which Qt never
+         * shrinks, and each insertion would compare against all of them.
+         */
+        OleControlKey = QTextFormat::UserProperty + 5
     };
 
     KivOleControlFormat();
