@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "KivOleControlInterface.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void enterAndSpaceOpenLikeAClick_data();
     void enterAndSpaceOpenLikeAClick();
     void focusedLinkHasAFocusFrame();
+    void tabScrollsTheLinkIntoView();
     void clickingClearsTheLinkFocus();
     void documentEditsKeepTheFocusedLink_data();
     void documentEditsKeepTheFocusedLink();
@@ -242,6 +244,20 @@ void tst_KivKeyboard::focusedLinkHasAFocusFrame()
     // Leaving the view takes the frame away.
     after->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(KivLinkNavigator::of(view)->focusedLinkPosition(), -1);
+}
+
+void tst_KivKeyboard::tabScrollsTheLinkIntoView()
+{
+    // Far below the first screen, and back at the top.
+    QTextCursor start(view->document());
+    start.insertText(KivTest::manyLines(300));
+    view->moveCursor(QTextCursor::Start);
+    view->verticalScrollBar()->setValue(0);
+    for (const QString &href : {QStringLiteral("first"), QStringLiteral("third")}) {
+        focusLink(href);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(view->viewport()->rect().contains(view->cursorRect()));
+    }
 }
 
 void tst_KivKeyboard::clickingClearsTheLinkFocus()

@@ -153,14 +153,13 @@ void KivLinkNavigator::setFocusedLink(int position, int length)
     focusedLink = QTextCursor(view->document());
     focusedLink.setPosition(position);
     focusedLink.setPosition(position + length, QTextCursor::KeepAnchor);
-    // The text cursor goes to the link too: the view scrolls to it, and the
-    // keyboard's context menu opens there.
+    // The text cursor goes to the link too: the view scrolls to it (setting the
+    // cursor does that), and the keyboard's context menu opens there.
     QTextCursor caret = view->textCursor();
     caret.setPosition(position);
     const QTextCursor keep = focusedLink;
     view->setTextCursor(caret);
     focusedLink = keep;
-    view->ensureCursorVisible();
     updateFocusFrame();
     // A screen reader follows the focus to the link and reads it.
     if (QAccessible::isActive()) {
@@ -224,7 +223,6 @@ bool KivLinkNavigator::focusItem(const KivDocumentItems::Item &item, bool forwar
     caret.setPosition(item.position);
     clearFocusedLink();
     view->setTextCursor(caret);
-    view->ensureCursorVisible();
     widget->show();
     (forward ? stops.first() : stops.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
