@@ -42,6 +42,7 @@ private Q_SLOTS:
     void scrollBarCountsMessages();
     void slidingKeepsWhatIsShownInPlace_data();
     void slidingKeepsWhatIsShownInPlace();
+    void longSlideKeepsTheFormatsBounded();
     void controlsComeAndGoWithTheirMessages();
     void widthChangeKeepsTheTopMessage();
     void bottomIsKept_data();
@@ -282,6 +283,32 @@ void tst_KivMessageHistory::slidingKeepsWhatIsShownInPlace()
     }
     // The window did slide, at both ends.
     QVERIFY2(firsts.size() > 3, qPrintable(QString::number(firsts.size())));
+}
+
+void tst_KivMessageHistory::longSlideKeepsTheFormatsBounded()
+{
+    // Links have addresses of their own, and Qt keeps each link's format
+    // until the document is cleared.
+    makeView(20000);
+    view->scrollToRow(100);
+    QApplication::processEvents();
+    int most = 0;
+    int renewals = 0;
+    int formats = doc()->document()->allFormats().size();
+    while (view->topRow() < 15000) {
+        const int row = view->topRow() + 1;
+        const int before = viewportY(row);
+        scrollInner(200);
+        QApplication::processEvents();
+        // Whatever the window did, what is shown moved by the step exactly.
+        QCOMPARE(viewportY(row), before - 200);
+        const int now = doc()->document()->allFormats().size();
+        renewals += now < formats ? 1 : 0;
+        formats = now;
+        most = qMax(most, now);
+    }
+    QVERIFY2(most < 4000, qPrintable(QString::number(most)));
+    QVERIFY(renewals > 0);
 }
 
 void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()

@@ -270,12 +270,34 @@ void KivMessageHistoryViewPrivate::clearWindow()
     // Qt keeps every format a document ever held until it is cleared: a
     // window that only removed text would grow by each message it showed.
     view->document()->clear();
+    writtenSinceClear = 0;
     --busy;
+}
+
+void KivMessageHistoryViewPrivate::renewIfWorn()
+{
+    // A window slid through thousands of messages holds the formats of each;
+    // it is written again where it stands. Not under the reader's hands: a
+    // drag, a focused link or a focused control would be lost with the text.
+    constexpr int Renewal = 4096;
+    if (busy || writtenSinceClear < qMax(Renewal, 8 * windowCount()) || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const KivLinkNavigator *navigator = KivLinkNavigator::of(view);
+    if (navigator && navigator->focusedLinkPosition() >= 0)
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != view && view->isAncestorOf(focus))
+        return;
+    const int k = topIndex();
+    if (k < 0)
+        return;
+    resetWindow(first + k, scrollValue() - int(tops[size_t(k)]), atBottom);
 }
 
 void KivMessageHistoryViewPrivate::insertMessages(QTextCursor &cursor, int k, int r0, int r1)
 {
     QTextDocument *doc = view->document();
+    writtenSinceClear += qMax(0, r1 - r0 + 1);
     for (int row = r0; row <= r1; ++row, ++k) {
         const int n = windowCount();
         if (n == 0) {
@@ -1069,6 +1091,7 @@ KivMessageHistoryView::KivMessageHistoryView(QWidget *parent)
         d->fillAndTrim();
         d->applySelection();
         d->afterScroll();
+        d->renewIfWorn();
     });
     connect(d->view, &QTextEdit::selectionChanged, d.get(), &KivMessageHistoryViewPrivate::readSelection);
     connect(d->view, &QTextEdit::cursorPositionChanged, d.get(), &KivMessageHistoryViewPrivate::readSelection);

@@ -83,6 +83,8 @@ public:
     void collectControls(int from, int end);
     /** Everything out of the window, the document cleared; the controls wait in the leaving list. */
     void clearWindow();
+    /** Writes the window again where it stands once it has slid through many messages. */
+    void renewIfWorn();
     /** Rows @p r0 to @p r1 into the document before window message @p k, inside an open edit block. */
     void insertMessages(QTextCursor &cursor, int k, int r0, int r1);
     /** Tops of the window's messages from the layout, into the height cache. */
@@ -132,6 +134,8 @@ public:
     std::deque<int> blocks;
     std::vector<qreal> tops;
     QVector<KivOleControlInterface *> leaving;
+    // Messages written since the document was last cleared.
+    int writtenSinceClear = 0;
     // Coalesced: a second jump before it fires fills around the new place only.
     QTimer marginTimer;
 
