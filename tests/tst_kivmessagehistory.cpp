@@ -276,9 +276,25 @@ void tst_KivMessageHistory::slidingKeepsWhatIsShownInPlace()
         const int before = viewportY(row);
         QVERIFY(before != INT_MIN);
         scrollInner(step);
+        QCoreApplication::processEvents();
         firsts.insert(view->windowFirstRow());
         // The message moved by the step exactly, whatever the window did.
         QCOMPARE(viewportY(row), before - step);
+        // So did every control's widget still shown: none is left where its
+        // message was before the window slid.
+        for (KivTestHistoryControl *c : qAsConst(builder->live)) {
+            QWidget *w = c->widget();
+            if (!w->isVisible() || !w->geometry().intersects(doc()->viewport()->rect()))
+                continue;
+            int r = view->windowFirstRow();
+            while (r <= view->windowLastRow() && model->idAt(r) != c->id)
+                ++r;
+            QVERIFY(r <= view->windowLastRow());
+            const int top = viewportY(r);
+            const int bottom = r < view->windowLastRow() ? viewportY(r + 1) : top + 200;
+            QVERIFY2(w->y() >= top && w->y() < bottom,
+                     qPrintable(QStringLiteral("control %1 at %2, its message %3-%4").arg(c->id).arg(w->y()).arg(top).arg(bottom)));
+        }
         QVERIFY(view->windowLastRow() - view->windowFirstRow() < 300);
     }
     // The window did slide, at both ends.
@@ -613,24 +629,10 @@ void tst_KivMessageHistory::jumpShowsTheViewportFirst()
     for (int r = shownTop; r < shownTop + 5 && r <= view->windowLastRow(); ++r)
         ys << viewportY(r);
 
-    // The margins come with the next turn, and nothing shown moves: the
-    // viewport painted once for the jump is not painted again for them.
-    doc()->viewport()->repaint();
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    doc()->viewport()->installEventFilter(&counter);
+    // The margins come with the next turn, and nothing shown moves.
     QTRY_VERIFY((view->windowFirstRow() == 0 || viewportY(view->windowFirstRow()) < -200)
                 && (view->windowLastRow() == 9999 || viewportY(view->windowLastRow()) > h + 200));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(counter.paints, 0);
-    doc()->viewport()->removeEventFilter(&counter);
     QCOMPARE(view->topRow(), shownTop);
     for (int i = 0; i < ys.size(); ++i)
         QCOMPARE(viewportY(shownTop + i), ys.at(i));

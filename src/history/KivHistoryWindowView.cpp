@@ -67,13 +67,6 @@ void KivHistoryWindowView::resizeEvent(QResizeEvent *e)
     owner->afterResize();
 }
 
-void KivHistoryWindowView::scrollContentsBy(int dx, int dy)
-{
-    if (holdPixels)
-        return;
-    KivRichTextBrowserView::scrollContentsBy(dx, dy);
-}
-
 QMimeData *KivHistoryWindowView::createMimeDataFromSelection() const
 {
     if (owner->selectionReachesOut())

@@ -26,16 +26,8 @@ public:
     /** The base copy of the selection inside the window. */
     QMimeData *windowMimeData() const;
 
-    /**
-     * Set while the window changes only what lies outside the viewport and
-     * moves the scroll value by what it added or took away above: the pixels
-     * shown stay right, so they are neither scrolled nor painted again.
-     */
-    bool holdPixels = false;
-
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    void scrollContentsBy(int dx, int dy) override;
     QMimeData *createMimeDataFromSelection() const override;
 
 private:

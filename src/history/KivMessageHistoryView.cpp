@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -25,6 +24,7 @@
 #include "document/KivDocumentItems.h"
 #include "document/KivTextDocument.h"
 #include "views/KivLinkNavigator.h"
+#include "views/KivViewPrivate.h"
 
 namespace {
 
@@ -491,13 +491,6 @@ void KivMessageHistoryViewPrivate::fillAndTrim(int m, bool trim)
 
         const qreal trimmedHeight = trimTop ? tops[size_t(trimTop)] : 0;
         const int oldFirst = first;
-        // Nothing inside the viewport changes, on the screen or in the text:
-        // the layout's repaint requests and the compensating scroll are
-        // held back (the range is set here, from the measured height).
-        // (Unless the viewport showed past the window's ends: what comes in there is seen.)
-        const bool covered = s >= 0 && below >= 0;
-        const QSignalBlocker layoutSignals(covered ? view->document()->documentLayout() : nullptr);
-        const QScopedValueRollback<bool> pixels(view->holdPixels, covered);
         // One edit block: the document is laid out once, and the bottom is done
         // before the top so that the positions read stay valid.
         QTextCursor cursor(view->document());
@@ -515,8 +508,17 @@ void KivMessageHistoryViewPrivate::fillAndTrim(int m, bool trim)
         cursor.endEditBlock();
         measure();
         const qreal addedHeight = addTop ? tops[size_t(addTop)] : 0;
-        // What was on the screen stays where it was.
+        // What was on the screen stays where it was. Scrolling the viewport
+        // moves its children, as if the text had moved: the widgets of the
+        // controls shown go back to where their characters still are.
         setScrollValue(qRound(s + addedHeight - trimmedHeight));
+        const int moved = scrollValue() - s;
+        if (moved) {
+            if (const KivViewPrivate *d = KivViewPrivate::of(view)) {
+                for (QWidget *widget : d->shownControlWidgets())
+                    widget->move(widget->pos() + QPoint(0, moved));
+            }
+        }
     }
     --busy;
     releasePending();
