@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMenu>
 #include <QMimeData>
 #include <QObject>
 #include <QPixmap>
@@ -21,7 +20,6 @@
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,12 +27,9 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
-#include <QTimer>
 #include <QUrl>
-#include <QWindow>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 #include "KivRichTextBase.h"
@@ -77,34 +72,6 @@ inline QPoint pointOnCharacter(const QTextEdit *edit, int position)
 }
 
 // "line 0" to "line <count - 1>", one a line: text taller than any test view.
-// Right-clicks @p viewportPoint of @p view, hands the context menu to @p inMenu
-// and closes it; false when no menu came up.
-inline bool rightClick(QTextEdit *view, const QPoint &viewportPoint, const std::function<void(QMenu *)> &inMenu)
-{
-    bool ran = false;
-    QTimer::singleShot(0, view, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            ran = true;
-            inMenu(menu);
-        }
-        if (QApplication::activePopupWidget())
-            QApplication::activePopupWidget()->close();
-    });
-    QWindow *handle = view->window()->windowHandle();
-    const QPoint windowPoint = handle->mapFromGlobal(view->viewport()->mapToGlobal(viewportPoint));
-    QTest::mouseClick(handle, Qt::RightButton, Qt::NoModifier, windowPoint);
-    return ran;
-}
-
-// Clicks the item of @p menu that reads @p text.
-inline void choose(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-    }
-}
-
 inline QString manyLines(int count)
 {
     QStringList lines;

@@ -15,6 +15,7 @@
 #include "KivRichTextBrowserView.h"
 #include "KivRichTextEditView.h"
 #include "KivTestControl.h"
+#include "KivTestMenus.h"
 #include "KivTestSupport.h"
 #include "clipboard/KivPictureFiles.h"
 

@@ -19,6 +19,7 @@
 #include "KivMessageHistoryView.h"
 #include "KivRichTextBrowserView.h"
 #include "KivTestHistoryModel.h"
+#include "KivTestMenus.h"
 #include "KivTestSupport.h"
 #include "history/KivHistoryHeightCache.h"
 #include "history/KivHistoryMimeData.h"

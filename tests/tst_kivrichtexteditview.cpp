@@ -21,6 +21,7 @@
 #include "CusShadowMenu.h"
 #include "KivOleControlInterface.h"
 #include "KivRichTextEditView.h"
+#include "KivTestMenus.h"
 #include "KivTestSupport.h"
 #include "MultiLang.h"
 #include "document/KivTextDocument.h"
