@@ -88,13 +88,7 @@ void addReadyActions(KivRichTextEditView *view, QMenu *menu, const KivContextMen
         menu->addSeparator();
         auto *selectAll = new QAction(menuText(QT_TRANSLATE_NOOP("KivRichTextEditView", "Select all")), menu);
         selectAll->setEnabled(!view->document()->isEmpty());
-        QObject::connect(selectAll, &QAction::triggered, view, [view] {
-            const KivViewPrivate *d = KivViewPrivate::of(view);
-            if (d && d->onSelectAll)
-                d->onSelectAll();
-            else
-                view->selectAll();
-        });
+        QObject::connect(selectAll, &QAction::triggered, view, [view] { KivViewPrivate::of(view)->selectAll(); });
         menu->addAction(selectAll);
     }
 }
@@ -339,13 +333,7 @@ void KivRichTextEditView::setupContextMenu()
 
     // Always enabled: copy without a selection and paste into a read-only view
     // simply do nothing.
-    connect(copyAction, &QAction::triggered, this, [this] {
-        const KivViewPrivate *d = KivViewPrivate::of(this);
-        if (d && d->onCopy)
-            d->onCopy();
-        else
-            copy();
-    });
+    connect(copyAction, &QAction::triggered, this, [this] { KivViewPrivate::of(this)->copy(); });
     connect(pasteAction, &QAction::triggered, this, &QTextEdit::paste);
 }
 
@@ -382,10 +370,8 @@ void KivRichTextEditView::slotContextMenuRequested(const QPoint &pos)
     // Copy without a selection does nothing; the ready menu says so, as it does
     // for a paste that would take nothing.
     QAction *copy = own.value(0);
-    if (actions && copy) {
-        const KivViewPrivate *d = KivViewPrivate::of(this);
-        copy->setEnabled(d && d->onHasSelection ? d->onHasSelection() : textCursor().hasSelection());
-    }
+    if (actions && copy)
+        copy->setEnabled(KivViewPrivate::of(this)->hasSelection());
     QAction *paste = own.value(1);
     if (actions && paste) {
         paste->setEnabled(!isReadOnly()

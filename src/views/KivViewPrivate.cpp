@@ -73,6 +73,27 @@ KivViewPrivate *KivViewPrivate::of(const QWidget *view)
     return document ? static_cast<KivViewPrivate *>(document->parent()) : nullptr;
 }
 
+bool KivViewPrivate::hasSelection() const
+{
+    return onHasSelection ? onHasSelection() : owner->textCursor().hasSelection();
+}
+
+void KivViewPrivate::copy() const
+{
+    if (onCopy)
+        onCopy();
+    else
+        owner->copy();
+}
+
+void KivViewPrivate::selectAll() const
+{
+    if (onSelectAll)
+        onSelectAll();
+    else
+        owner->selectAll();
+}
+
 QVector<QWidget *> KivViewPrivate::shownControlWidgets() const
 {
     QVector<QWidget *> shown;

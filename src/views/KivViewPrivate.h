@@ -77,6 +77,10 @@ public:
     std::function<bool()> onHasSelection;
     std::function<void()> onCopy;
     std::function<void()> onSelectAll;
+    /** What the context menu asks: the hooks above where set, the text edit's own otherwise. */
+    bool hasSelection() const;
+    void copy() const;
+    void selectAll() const;
 
     /** The Menu key and Shift+F10 open the view's context menu at the text cursor. */
     void enableContextMenuKeys() { contextMenuKeys = true; }
