@@ -11,6 +11,7 @@
 #include <QCache>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -382,7 +384,7 @@ void B23_jump(benchmark::State &state, int count, Jump where, bool ours, bool se
     History &h = history(count, ours);
     QTextEdit *edit = editOf(h, ours);
     QScrollBar *bar = edit->verticalScrollBar();
-    const auto go = [&](Jump to) {
+    const auto go = [&](Jump to, const std::function<void()> &placed = [] {}) {
         if (ours) {
             if (to == Jump::Top)
                 h.view->scrollToTop();
@@ -393,18 +395,27 @@ void B23_jump(benchmark::State &state, int count, Jump where, bool ours, bool se
         } else {
             bar->setValue(to == Jump::Top ? 0 : to == Jump::Middle ? bar->maximum() / 2 : bar->maximum());
         }
+        placed();
         edit->viewport()->repaint();
     };
+    qint64 writeNs = 0;
+    qint64 paintNs = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         state.PauseTiming();
         // From somewhere else each time, settled there.
         go(where == Jump::Top ? Jump::Bottom : Jump::Top);
         settle();
         state.ResumeTiming();
-        go(where);
+        clock.start();
+        go(where, [&] { writeNs += clock.nsecsElapsed(); });
+        paintNs += clock.nsecsElapsed();
         if (settled)
             settle();
     }
+    // Where a jump's time goes: placing the new text, and its first paint.
+    state.counters["write_us"] = benchmark::Counter(double(writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["paint_us"] = benchmark::Counter(double(paintNs - writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
 }
 
 void B24_append(benchmark::State &state, int count, bool ours)

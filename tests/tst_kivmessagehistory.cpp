@@ -44,6 +44,7 @@ private Q_SLOTS:
     void slidingKeepsWhatIsShownInPlace_data();
     void slidingKeepsWhatIsShownInPlace();
     void longSlideKeepsTheFormatsBounded();
+    void windowKeepsItsShapedGlyphs();
     void controlsComeAndGoWithTheirMessages();
     void widthChangeKeepsTheTopMessage();
     void bottomIsKept_data();
@@ -326,6 +327,35 @@ void tst_KivMessageHistory::longSlideKeepsTheFormatsBounded()
     }
     QVERIFY2(most < 4000, qPrintable(QString::number(most)));
     QVERIFY(renewals > 0);
+}
+
+void tst_KivMessageHistory::windowKeepsItsShapedGlyphs()
+{
+    // Without the cache Qt shapes every message again at each paint.
+    makeView(3000);
+    const auto allCached = [this] {
+        for (QTextBlock b = doc()->document()->begin(); b.isValid(); b = b.next()) {
+            if (!b.layout()->cacheEnabled())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(allCached());
+    view->scrollToRow(1500);
+    QApplication::processEvents();
+    QVERIFY(allCached());
+    for (int i = 0; i < 20; ++i)
+        scrollInner(-90);
+    QVERIFY(allCached());
+    for (int i = 0; i < 40; ++i)
+        scrollInner(90);
+    QVERIFY(allCached());
+    model->edit(view->topRow() + 1, QStringLiteral("edited text"));
+    model->insertAt(view->topRow() + 2, 2);
+    QVERIFY(allCached());
+    view->scrollToBottom();
+    model->append(3);
+    QVERIFY(allCached());
 }
 
 void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/KivHistoryWindowView.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -65,6 +67,19 @@ void KivHistoryWindowView::resizeEvent(QResizeEvent *e)
     owner->beforeResize();
     KivRichTextBrowserView::resizeEvent(e);
     owner->afterResize();
+}
+
+void KivHistoryWindowView::scrollContentsBy(int dx, int dy)
+{
+    // A scroll that goes with rewritten text (a jump, a slide) shows other
+    // text: moving the old pixels and the controls' widgets would only be
+    // undone. The controls shown are placed again as they are painted.
+    if (owner->rewriting) {
+        viewport()->update();
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+        return;
+    }
+    KivRichTextBrowserView::scrollContentsBy(dx, dy);
 }
 
 QMimeData *KivHistoryWindowView::createMimeDataFromSelection() const

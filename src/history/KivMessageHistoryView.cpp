@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <climits>
@@ -319,12 +321,25 @@ void KivMessageHistoryViewPrivate::insertMessages(QTextCursor &cursor, int k, in
             resetFormats(cursor);
         }
         const int before = doc->blockCount();
+        const int start = cursor.position();
         if (builder && model)
             builder->buildMessage(view, &cursor, model->index(row, 0));
-        blocks.insert(blocks.begin() + k, 1 + doc->blockCount() - before);
+        const int added = doc->blockCount() - before;
+        blocks.insert(blocks.begin() + k, 1 + added);
+        keepGlyphs(doc->findBlock(start), added + 2);
         if (n == 0 || k == 0)
             first = row;
     }
+}
+
+void KivMessageHistoryViewPrivate::keepGlyphs(QTextBlock block, int count)
+{
+    // Qt drops a block's shaped glyphs once it is laid out and shapes the text
+    // again at every paint. The window is a few hundred messages: it keeps
+    // them. The block after a message is included, a separator written before
+    // it may have given it a new layout.
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
 
 void KivMessageHistoryViewPrivate::measure()
@@ -362,6 +377,7 @@ void KivMessageHistoryViewPrivate::releasePending()
 void KivMessageHistoryViewPrivate::resetWindow(int row, int offset, bool bottom)
 {
     const int n = rowCount();
+    const QScopedValueRollback<int> rewrite(rewriting, rewriting + 1);
     ++busy;
     clearWindow();
     QTextCursor cursor(view->document());
@@ -450,6 +466,7 @@ void KivMessageHistoryViewPrivate::fillAndTrim(int m, bool trim)
     if (full)
         m = margin();
     const int n = rowCount();
+    const QScopedValueRollback<int> rewrite(rewriting, rewriting + 1);
     ++busy;
     // A few rounds at most: each works from the heights measured by the last.
     for (int round = 0; round < 8 && windowCount(); ++round) {
@@ -508,17 +525,8 @@ void KivMessageHistoryViewPrivate::fillAndTrim(int m, bool trim)
         cursor.endEditBlock();
         measure();
         const qreal addedHeight = addTop ? tops[size_t(addTop)] : 0;
-        // What was on the screen stays where it was. Scrolling the viewport
-        // moves its children, as if the text had moved: the widgets of the
-        // controls shown go back to where their characters still are.
+        // What was on the screen stays where it was.
         setScrollValue(qRound(s + addedHeight - trimmedHeight));
-        const int moved = scrollValue() - s;
-        if (moved) {
-            if (const KivViewPrivate *d = KivViewPrivate::of(view)) {
-                for (QWidget *widget : d->shownControlWidgets())
-                    widget->move(widget->pos() + QPoint(0, moved));
-            }
-        }
     }
     --busy;
     releasePending();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVector>
@@ -88,6 +89,7 @@ public:
     /** Rows @p r0 to @p r1 into the document before window message @p k, inside an open edit block. */
     void insertMessages(QTextCursor &cursor, int k, int r0, int r1);
     /** Tops of the window's messages from the layout, into the height cache. */
+    void keepGlyphs(QTextBlock block, int count);
     void measure();
     /** Hands the controls collected by removeMessages() to the builder. */
     void releasePending();
@@ -144,6 +146,9 @@ public:
     int newCount = 0;
     int lastTopRow = -1;
     int busy = 0;
+    // Set while the window's text is rewritten: the scrolls that go with it
+    // show other text, not the old pixels moved.
+    int rewriting = 0;
     bool fetchPending = false;
     bool deferSlide = false;
 
