@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -289,29 +290,50 @@ QTextBrowser *openStock(History *h)
     return h->stock.get();
 }
 
-// Each history is made once and kept while the cases that use it run.
+// Each history is made once and kept through the run, so that the cases of
+// both sides can take turns in one process (--benchmark_enable_random_interleaving):
+// what a process drifts by over minutes then falls on both alike.
 History &history(int count, bool ours)
 {
-    static std::unique_ptr<History> current;
-    static int currentCount = -1;
-    static bool currentOurs = false;
-    static const bool released = (releaseAfterRun([] { current.reset(); }), true);
+    static std::map<std::pair<int, bool>, std::unique_ptr<History>> made;
+    static History *shown = nullptr;
+    static const bool released = (releaseAfterRun([] { made.clear(); }), true);
     Q_UNUSED(released)
-    if (!current || currentCount != count || currentOurs != ours) {
-        current.reset();
-        current = std::make_unique<History>();
-        current->count = count;
+    std::unique_ptr<History> &h = made[{count, ours}];
+    if (!h) {
+        h = std::make_unique<History>();
+        h->count = count;
         if (ours) {
-            current->model = std::make_unique<MemoryModel>(count);
-            openView(current.get());
+            h->model = std::make_unique<MemoryModel>(count);
+            openView(h.get());
         } else {
-            openStock(current.get());
+            openStock(h.get());
         }
         QApplication::processEvents();
-        currentCount = count;
-        currentOurs = ours;
     }
-    return *current;
+    if (shown != h.get()) {
+        // The window in use is the active one, as the only one open would be.
+        QWidget *window = ours ? static_cast<QWidget *>(h->view.get()) : h->stock.get();
+        window->raise();
+        window->activateWindow();
+        QApplication::processEvents();
+        shown = h.get();
+    }
+    return *h;
+}
+
+// Where the cases that look at the newest messages start: at the bottom, nothing selected.
+void toBottom(History &h, bool ours)
+{
+    if (ours) {
+        // What a reader does: Ctrl+End, which also ends a selection.
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(h.view->documentView(), &end);
+    } else {
+        h.stock->setTextCursor(QTextCursor(h.stock->document()));
+        h.stock->verticalScrollBar()->setValue(h.stock->verticalScrollBar()->maximum());
+    }
+    QApplication::processEvents();
 }
 
 QTextEdit *editOf(History &h, bool ours)
@@ -351,7 +373,9 @@ void B20_open(benchmark::State &state, int count, bool ours)
 
 void B21_repaint(benchmark::State &state, int count, bool ours)
 {
-    QWidget *viewport = editOf(history(count, ours), ours)->viewport();
+    History &h = history(count, ours);
+    toBottom(h, ours);
+    QWidget *viewport = editOf(h, ours)->viewport();
     for (auto _ : state)
         viewport->repaint();
 }
@@ -422,10 +446,7 @@ void B24_append(benchmark::State &state, int count, bool ours)
 {
     History &h = history(count, ours);
     QTextEdit *edit = editOf(h, ours);
-    if (ours)
-        h.view->scrollToBottom();
-    else
-        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    toBottom(h, ours);
     int next = count;
     const int historyEnd = ours ? 0 : h.stock->document()->characterCount() - 1;
     for (auto _ : state) {
@@ -454,8 +475,7 @@ void B24_append(benchmark::State &state, int count, bool ours)
 void B25_hover(benchmark::State &state, int count, bool ours)
 {
     History &h = history(count, ours);
-    if (ours)
-        h.view->scrollToBottom();
+    toBottom(h, ours);
     hoverLastLines(state, editOf(h, ours)->viewport());
 }
 
@@ -500,6 +520,8 @@ void B27_copyAll(benchmark::State &state, int count, bool ours)
         }
     }
     QApplication::clipboard()->clear();
+    // The cases that follow paint nothing selected.
+    toBottom(h, ours);
 }
 
 // Reading the plain text of a select-all copy: as one string (what a paste takes)
@@ -526,6 +548,7 @@ void B28_readCopy(benchmark::State &state, int count, bool streamed)
     }
     state.counters["peak_rss_MiB"] = peak;
     state.counters["text_MiB"] = bytes / (1024.0 * 1024.0);
+    toBottom(h, true);
 }
 
 void B29_memory(benchmark::State &state, int count, bool sql)
