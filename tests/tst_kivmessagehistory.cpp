@@ -203,6 +203,35 @@ void tst_KivMessageHistory::heightCacheMapsPositionsToRows()
     QCOMPARE(cache.top(count + 2), y + 80);
     cache.remove(0, 1);
     QCOMPARE(cache.totalHeight(), y + 51);
+
+    // Opened whole, then measured, appended to, inserted into and cut: the
+    // sums stay those of the plain heights.
+    std::vector<int> plain(size_t(count), 10);
+    const auto agrees = [&] {
+        qint64 top = 0;
+        for (size_t r = 0; r < plain.size(); ++r) {
+            if (opened.top(int(r)) != top || opened.height(int(r)) != plain[r] || opened.rowAt(top) != int(r))
+                return false;
+            top += plain[r];
+        }
+        return opened.totalHeight() == top && opened.count() == int(plain.size());
+    };
+    for (int r = 0; r < count; r += 3) {
+        opened.setMeasured(r, 4 + r % 31);
+        plain[size_t(r)] = 4 + r % 31;
+    }
+    QVERIFY(agrees());
+    opened.append(5, 17);
+    plain.insert(plain.end(), 5, 17);
+    QVERIFY(agrees());
+    opened.insert(count / 2, 4, 33);
+    plain.insert(plain.begin() + count / 2, 4, 33);
+    QVERIFY(agrees());
+    opened.remove(1, 6);
+    plain.erase(plain.begin() + 1, plain.begin() + 7);
+    opened.append(1, 9);
+    plain.push_back(9);
+    QVERIFY(agrees());
 }
 
 void tst_KivMessageHistory::windowHoldsTheNeighbourhoodOnly_data()

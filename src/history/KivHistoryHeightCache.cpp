@@ -2,6 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "history/KivHistoryHeightCache.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace {
 
 inline int lowBit(int i)
@@ -11,9 +15,36 @@ inline int lowBit(int i)
 
 } // namespace
 
+void KivHistoryHeightCache::Free::operator()(qint64 *p) const
+{
+    std::free(p);
+}
+
+void KivHistoryHeightCache::reserveRows(int rows)
+{
+    if (rows <= capacity)
+        return;
+    const int grown = qMax(rows, capacity + capacity / 2);
+    const size_t bytes = (size_t(grown) + 1) * sizeof(qint64);
+    qint64 *p;
+    if (!tree) {
+        // calloc's pages are the system's zero pages until written.
+        p = static_cast<qint64 *>(std::calloc(size_t(grown) + 1, sizeof(qint64)));
+    } else {
+        p = static_cast<qint64 *>(std::realloc(tree.get(), bytes));
+        if (p)
+            std::memset(p + capacity + 1, 0, size_t(grown - capacity) * sizeof(qint64));
+    }
+    if (!p)
+        throw std::bad_alloc();
+    (void)tree.release();
+    tree.reset(p);
+    capacity = grown;
+}
+
 qint64 KivHistoryHeightCache::prefix(int n) const
 {
-    qint64 sum = 0;
+    qint64 sum = base * n;
     for (int i = n; i > 0; i -= lowBit(i))
         sum += tree[size_t(i)];
     return sum;
@@ -41,9 +72,11 @@ int KivHistoryHeightCache::rowAt(qint64 y) const
     qint64 rest = y;
     for (; step > 0; step /= 2) {
         const int next = pos + step;
-        if (next <= n && tree[size_t(next)] <= rest) {
+        // Node next covers the step rows before it: their bases and differences.
+        const qint64 span = next <= n ? base * step + tree[size_t(next)] : 0;
+        if (next <= n && span <= rest) {
             pos = next;
-            rest -= tree[size_t(next)];
+            rest -= span;
         }
     }
     return qMin(pos, n - 1);
@@ -84,7 +117,10 @@ int KivHistoryHeightCache::meanMeasured(int fallback) const
 
 void KivHistoryHeightCache::clear()
 {
-    tree.assign(1, 0);
+    tree.reset();
+    size = 0;
+    capacity = 0;
+    base = 0;
     measured.clear();
     measuredSum = 0;
     measuredCount = 0;
@@ -92,27 +128,36 @@ void KivHistoryHeightCache::clear()
 
 void KivHistoryHeightCache::append(int count, int height)
 {
+    reserveRows(size + count);
     for (int k = 0; k < count; ++k) {
         measured.push_back(false);
-        // The new node covers (i - lowbit(i), i]: its own height plus the
+        // The new node covers (i - lowbit(i), i]: its own difference plus the
         // nodes before it in that range, read from the sums already there.
-        const int i = int(tree.size());
-        tree.push_back(height + prefix(i - 1) - prefix(i - lowBit(i)));
+        const int i = size + 1;
+        const qint64 before = prefix(i - 1) - prefix(i - lowBit(i)) - base * (lowBit(i) - 1);
+        tree[size_t(i)] = (height - base) + before;
+        size = i;
     }
 }
 
 void KivHistoryHeightCache::insert(int row, int count, int height)
 {
-    if (this->count() == 0) {
-        // A history opened whole: every node of equal heights, in closed form.
-        tree.resize(size_t(count) + 1);
-        for (int i = 1; i <= count; ++i)
-            tree[size_t(i)] = qint64(height) * lowBit(i);
+    if (size == 0) {
+        // A history opened whole: every difference is zero, nothing to write.
+        clear();
+        base = height;
+        reserveRows(count);
+        size = count;
         measured.assign(size_t(count), false);
         return;
     }
     unbuild();
-    tree.insert(tree.begin() + 1 + row, size_t(count), height);
+    reserveRows(size + count);
+    qint64 *t = tree.get();
+    std::memmove(t + 1 + row + count, t + 1 + row, size_t(size - row) * sizeof(qint64));
+    for (int i = 0; i < count; ++i)
+        t[1 + row + i] = height - base;
+    size += count;
     measured.insert(measured.begin() + row, size_t(count), false);
     rebuild();
 }
@@ -120,13 +165,17 @@ void KivHistoryHeightCache::insert(int row, int count, int height)
 void KivHistoryHeightCache::remove(int first, int last)
 {
     unbuild();
+    qint64 *t = tree.get();
     for (int r = first; r <= last; ++r) {
         if (measured[size_t(r)]) {
-            measuredSum -= tree[size_t(r) + 1];
+            measuredSum -= base + t[size_t(r) + 1];
             --measuredCount;
         }
     }
-    tree.erase(tree.begin() + 1 + first, tree.begin() + 2 + last);
+    const int removed = last - first + 1;
+    std::memmove(t + 1 + first, t + 2 + last, size_t(size - last - 1) * sizeof(qint64));
+    std::memset(t + 1 + size - removed, 0, size_t(removed) * sizeof(qint64));
+    size -= removed;
     measured.erase(measured.begin() + first, measured.begin() + last + 1);
     rebuild();
 }
@@ -134,19 +183,21 @@ void KivHistoryHeightCache::remove(int first, int last)
 void KivHistoryHeightCache::unbuild()
 {
     const int n = count();
+    qint64 *t = tree.get();
     for (int i = n; i >= 1; --i) {
         const int parent = i + lowBit(i);
         if (parent <= n)
-            tree[size_t(parent)] -= tree[size_t(i)];
+            t[size_t(parent)] -= t[size_t(i)];
     }
 }
 
 void KivHistoryHeightCache::rebuild()
 {
     const int n = count();
+    qint64 *t = tree.get();
     for (int i = 1; i <= n; ++i) {
         const int parent = i + lowBit(i);
         if (parent <= n)
-            tree[size_t(parent)] += tree[size_t(i)];
+            t[size_t(parent)] += t[size_t(i)];
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 /**
@@ -12,11 +13,19 @@
  * a Fenwick tree: a message's top, the message at a height and a changed height
  * cost O(log N); appending one message too. A message that was never laid out
  * holds an estimate until it is measured.
+ *
+ * The tree holds each height's difference from the estimate a history was
+ * opened with, in zeroed pages from the system: opening a million messages
+ * touches none of them, only the rows measured, appended or edited do.
  */
 class KivHistoryHeightCache
 {
 public:
-    int count() const { return int(tree.size()) - 1; }
+    KivHistoryHeightCache() = default;
+    KivHistoryHeightCache(const KivHistoryHeightCache &) = delete;
+    KivHistoryHeightCache &operator=(const KivHistoryHeightCache &) = delete;
+
+    int count() const { return size; }
     qint64 totalHeight() const { return count() ? prefix(count()) : 0; }
 
     int height(int row) const { return int(prefix(row + 1) - prefix(row)); }
@@ -47,12 +56,21 @@ public:
 private:
     qint64 prefix(int n) const;
     void add(int row, qint64 delta);
-    // The tree into plain heights (tree[i] = height of row i - 1) and back, in O(N).
+    // The tree into plain differences (node i = row i - 1's) and back, in O(N).
     void unbuild();
     void rebuild();
+    // Room for @p rows rows; new nodes are zero.
+    void reserveRows(int rows);
 
-    // 1-based Fenwick tree over the heights; a height is read back from two sums.
-    std::vector<qint64> tree{0};
+    struct Free
+    {
+        void operator()(qint64 *p) const;
+    };
+    // 1-based Fenwick tree over height - base; node 0 unused.
+    std::unique_ptr<qint64[], Free> tree;
+    int size = 0;
+    int capacity = 0;
+    qint64 base = 0;
     std::vector<bool> measured;
     qint64 measuredSum = 0;
     qint64 measuredCount = 0;
