@@ -45,6 +45,7 @@ private Q_SLOTS:
     void slidingKeepsWhatIsShownInPlace();
     void longSlideKeepsTheFormatsBounded();
     void windowKeepsItsShapedGlyphs();
+    void fontChangeShapesTheWindowAgain();
     void controlsComeAndGoWithTheirMessages();
     void widthChangeKeepsTheTopMessage();
     void bottomIsKept_data();
@@ -385,6 +386,25 @@ void tst_KivMessageHistory::windowKeepsItsShapedGlyphs()
     view->scrollToBottom();
     model->append(3);
     QVERIFY(allCached());
+}
+
+void tst_KivMessageHistory::fontChangeShapesTheWindowAgain()
+{
+    // Kept glyphs are the old font's: a new font must not draw or measure with them.
+    makeView(3000);
+    view->scrollToRow(1500);
+    QApplication::processEvents();
+    const auto width = [this] {
+        const QTextBlock block = doc()->document()->findBlock(view->messagePosition(1501));
+        return block.layout()->lineCount() ? block.layout()->lineAt(0).naturalTextWidth() : 0.0;
+    };
+    const qreal before = width();
+    QVERIFY(before > 0);
+    QFont font = doc()->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    doc()->setFont(font);
+    QApplication::processEvents();
+    QVERIFY2(width() > before * 1.5, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(width())));
 }
 
 void tst_KivMessageHistory::controlsComeAndGoWithTheirMessages()
