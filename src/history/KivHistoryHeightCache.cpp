@@ -72,9 +72,11 @@ int KivHistoryHeightCache::rowAt(qint64 y) const
     qint64 rest = y;
     for (; step > 0; step /= 2) {
         const int next = pos + step;
+        if (next > n)
+            continue;
         // Node next covers the step rows before it: their bases and differences.
-        const qint64 span = next <= n ? base * step + tree[size_t(next)] : 0;
-        if (next <= n && span <= rest) {
+        const qint64 span = base * step + tree[size_t(next)];
+        if (span <= rest) {
             pos = next;
             rest -= span;
         }

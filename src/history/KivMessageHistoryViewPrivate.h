@@ -88,8 +88,9 @@ public:
     void renewIfWorn();
     /** Rows @p r0 to @p r1 into the document before window message @p k, inside an open edit block. */
     void insertMessages(QTextCursor &cursor, int k, int r0, int r1);
-    /** Tops of the window's messages from the layout, into the height cache. */
+    /** Keeps the shaped glyphs of @p count blocks from @p block on. */
     void keepGlyphs(QTextBlock block, int count);
+    /** Tops of the window's messages from the layout, into the height cache. */
     void measure();
     /** Hands the controls collected by removeMessages() to the builder. */
     void releasePending();
