@@ -84,6 +84,8 @@ private:
     int rowOf(int position) const;
     QString windowText() const { return doc()->document()->toPlainText(); }
     void scrollInner(int delta);
+    // A jump by name: "top", "row" (to @p row) or "bottom".
+    void jump(const QString &where, int row);
     bool controlsMatchWindow() const;
 
     std::unique_ptr<KivTestHistoryModel> model;
@@ -134,6 +136,16 @@ int tst_KivMessageHistory::rowOf(int position) const
             return row;
     }
     return -1;
+}
+
+void tst_KivMessageHistory::jump(const QString &where, int row)
+{
+    if (where == QLatin1String("top"))
+        view->scrollToTop();
+    else if (where == QLatin1String("row"))
+        view->scrollToRow(row);
+    else
+        view->scrollToBottom();
 }
 
 void tst_KivMessageHistory::scrollInner(int delta)
@@ -614,12 +626,7 @@ void tst_KivMessageHistory::jumps()
     QFETCH(int, expectedTop);
     makeView(10000);
     view->scrollToRow(5000);
-    if (where == QLatin1String("top"))
-        view->scrollToTop();
-    else if (where == QLatin1String("row"))
-        view->scrollToRow(expectedTop);
-    else
-        view->scrollToBottom();
+    jump(where, expectedTop);
     if (expectedTop >= 0) {
         QCOMPARE(view->topRow(), expectedTop);
         QCOMPARE(viewportY(expectedTop), 0);
@@ -687,12 +694,7 @@ void tst_KivMessageHistory::jumpShowsTheViewportFirst()
     makeView(10000);
     view->scrollToRow(7000);
     QCoreApplication::processEvents();
-    if (where == QLatin1String("top"))
-        view->scrollToTop();
-    else if (where == QLatin1String("row"))
-        view->scrollToRow(row);
-    else
-        view->scrollToBottom();
+    jump(where, row);
     const int h = doc()->viewport()->height();
     const int shownTop = view->topRow();
     if (where == QLatin1String("bottom"))
