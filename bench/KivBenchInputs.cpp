@@ -192,6 +192,18 @@ QString messageHtml(const Message &m)
     return html + QLatin1String("</p>");
 }
 
+void insertStockLink(QTextCursor &cursor, const Message &m)
+{
+    const QTextCharFormat saved = cursor.charFormat();
+    QTextCharFormat link = saved;
+    link.setAnchor(true);
+    link.setAnchorHref(m.href);
+    link.setForeground(QColor(0, 0, 255));
+    link.setFontUnderline(true);
+    cursor.insertText(m.linkText, link);
+    cursor.setCharFormat(saved);
+}
+
 void appendMessage(QTextCursor &cursor, const Message &m, bool firstBlock,
                    const std::function<void(QTextCursor &, const Message &)> &insertLink,
                    const std::function<void(QTextCursor &, const QString &)> &insertPicture)

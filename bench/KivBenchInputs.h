@@ -51,6 +51,9 @@ Message message(int index);
 /** A message as the HTML paragraph a client would append. */
 QString messageHtml(const Message &message);
 
+/** Inserts the link of @p message at @p cursor as a stock QTextEdit shows an <a>. */
+void insertStockLink(QTextCursor &cursor, const Message &message);
+
 /**
  * Appends @p message as a new block through the cursor API. @p linkFormat is the
  * format of the link text; @p insertLink, when set, inserts the link instead and

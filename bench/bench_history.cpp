@@ -29,18 +29,6 @@ enum class Build { Cursor, Html };
 
 const QSize ViewSize(800, 600);
 
-void insertStockLink(QTextCursor &cursor, const Message &m)
-{
-    const QTextCharFormat saved = cursor.charFormat();
-    QTextCharFormat link = saved;
-    link.setAnchor(true);
-    link.setAnchorHref(m.href);
-    link.setForeground(QColor(0, 0, 255));
-    link.setFontUnderline(true);
-    cursor.insertText(m.linkText, link);
-    cursor.setCharFormat(saved);
-}
-
 void buildByCursor(QTextEdit *edit, int messages, bool ours)
 {
     QTextDocument *doc = edit->document();

@@ -6,6 +6,7 @@
 // QTextBrowser with the same messages appended as HTML. The growth table of the
 // report reads each case at 1000k against 1k.
 #include <QAbstractListModel>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QCache>
@@ -13,8 +14,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,6 +25,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -442,6 +447,75 @@ void B23_jump(benchmark::State &state, int count, Jump where, bool ours, bool se
     state.counters["paint_us"] = benchmark::Counter(double(paintNs - writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
 }
 
+// The least a jump that writes its new place can cost: the newest messages
+// that fill the viewport (and the 16 px a jump writes beyond it), written with
+// plain Qt into an empty QTextBrowser, its picture already loaded, its glyphs
+// kept from the layout for the paint, and painted with a scroll bar over the
+// whole history beside it, moved to the end. Stock's jumps pay none of the
+// writing: their text was laid out when they opened.
+void B23_jumpFloor(benchmark::State &state, int count)
+{
+    QWidget window;
+    window.resize(ViewSize);
+    auto *edit = new QTextBrowser;
+    edit->document()->setUndoRedoEnabled(false);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *bar = new QScrollBar(Qt::Vertical);
+    bar->setRange(0, count - 1);
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit);
+    layout->addWidget(bar);
+    window.show();
+    QApplication::processEvents();
+    const QTextBlockFormat paragraph = paragraphFormat();
+    const QString picture = message(9).picture;
+    const QPixmap image(picture);
+    const auto empty = [&] {
+        edit->clear();
+        edit->document()->addResource(QTextDocument::ImageResource, QUrl(picture), image);
+    };
+    const auto write = [&](int messages) {
+        QTextCursor cursor(edit->document());
+        cursor.beginEditBlock();
+        for (int i = count - messages; i < count; ++i) {
+            appendMessage(cursor, message(i), i == count - messages, insertStockLink,
+                          [](QTextCursor &c, const QString &p) { c.insertImage(p); });
+            cursor.mergeBlockFormat(paragraph);
+            // Kept shaped, as the window keeps them: the paint does not shape again.
+            cursor.block().layout()->setCacheEnabled(true);
+        }
+        cursor.endEditBlock();
+    };
+    int messages = 0;
+    do {
+        empty();
+        write(++messages);
+    } while (edit->document()->documentLayout()->documentSize().height() < edit->viewport()->height() + 16
+             && messages < count);
+    qint64 writeNs = 0;
+    qint64 paintNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty();
+        bar->setValue(0);
+        settle();
+        state.ResumeTiming();
+        clock.start();
+        write(messages);
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+        bar->setValue(bar->maximum());
+        writeNs += clock.nsecsElapsed();
+        edit->viewport()->repaint();
+        paintNs += clock.nsecsElapsed();
+    }
+    state.counters["messages"] = messages;
+    state.counters["write_us"] = benchmark::Counter(double(writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["paint_us"] = benchmark::Counter(double(paintNs - writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 void B24_append(benchmark::State &state, int count, bool ours)
 {
     History &h = history(count, ours);
@@ -613,6 +687,8 @@ void registerMessageHistoryBenchmarks()
             reg("B23_jumpTopSettled_" + k + side, B23_jump, n, Jump::Top, ours, true);
             reg("B23_jumpMiddleSettled_" + k + side, B23_jump, n, Jump::Middle, ours, true);
             reg("B23_jumpBottomSettled_" + k + side, B23_jump, n, Jump::Bottom, ours, true);
+            if (!ours)
+                reg("B23_jumpFloor_" + k + "plain", B23_jumpFloor, n);
             reg("B24_append_" + k + side, B24_append, n, ours);
             reg("B25_hover_" + k + side, B25_hover, n, ours);
             reg("B26_tab_" + k + side, B26_tab, n, ours);
