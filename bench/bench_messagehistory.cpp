@@ -298,10 +298,12 @@ QTextBrowser *openStock(History *h)
 // Each history is made once and kept through the run, so that the cases of
 // both sides can take turns in one process (--benchmark_enable_random_interleaving):
 // what a process drifts by over minutes then falls on both alike.
+// The history whose window is the active one; null when another window took it.
+History *shown = nullptr;
+
 History &history(int count, bool ours)
 {
     static std::map<std::pair<int, bool>, std::unique_ptr<History>> made;
-    static History *shown = nullptr;
     static const bool released = (releaseAfterRun([] { made.clear(); }), true);
     Q_UNUSED(released)
     std::unique_ptr<History> &h = made[{count, ours}];
@@ -511,6 +513,8 @@ void B23_jumpFloor(benchmark::State &state, int count)
         edit->viewport()->repaint();
         paintNs += clock.nsecsElapsed();
     }
+    // This window was the active one: the next case makes its own active again.
+    shown = nullptr;
     state.counters["messages"] = messages;
     state.counters["write_us"] = benchmark::Counter(double(writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] = benchmark::Counter(double(paintNs - writeNs) / 1000.0, benchmark::Counter::kAvgIterations);
