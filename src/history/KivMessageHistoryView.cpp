@@ -26,7 +26,6 @@
 #include "document/KivDocumentItems.h"
 #include "document/KivTextDocument.h"
 #include "views/KivLinkNavigator.h"
-#include "views/KivViewPrivate.h"
 
 namespace {
 
