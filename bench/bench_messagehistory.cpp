@@ -295,12 +295,12 @@ QTextBrowser *openStock(History *h)
     return h->stock.get();
 }
 
-// Each history is made once and kept through the run, so that the cases of
-// both sides can take turns in one process (--benchmark_enable_random_interleaving):
-// what a process drifts by over minutes then falls on both alike.
 // The history whose window is the active one; null when another window took it.
 History *shown = nullptr;
 
+// Each history is made once and kept through the run, so that the cases of
+// both sides can take turns in one process (--benchmark_enable_random_interleaving):
+// what a process drifts by over minutes then falls on both alike.
 History &history(int count, bool ours)
 {
     static std::map<std::pair<int, bool>, std::unique_ptr<History>> made;
